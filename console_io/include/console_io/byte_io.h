@@ -1,0 +1,36 @@
+// The two ends that the streams talk to: a sink takes the output stream's
+// bytes, a source gives the input stream its bytes. Standard output and
+// standard input are one pair (platform.h); tests put fakes in their place.
+#pragma once
+
+#include <cstddef>
+
+namespace console_io {
+
+// What one transfer did: how many bytes it moved, and the system's error
+// code (an errno value) when it moved none.
+struct io_result {
+    std::size_t count = 0;
+    int error = 0;
+};
+
+class byte_sink {
+public:
+    virtual ~byte_sink() = default;
+    // Hands over up to n bytes (n > 0). A short count is no failure; an
+    // error of EINTR means "try again".
+    virtual io_result write(const char* bytes, std::size_t n) = 0;
+    // Whether the sink is a character device: a terminal, or a device such
+    // as /dev/null. Files and pipes are not.
+    virtual bool is_char_device() = 0;
+};
+
+class byte_source {
+public:
+    virtual ~byte_source() = default;
+    // Reads up to n bytes (n > 0); a count of 0 with no error is the end of
+    // the input. An error of EINTR means "try again".
+    virtual io_result read(char* bytes, std::size_t n) = 0;
+};
+
+} // namespace console_io

@@ -1,0 +1,86 @@
+// The input stream: every formatted read of a program goes through one.
+//
+// Bytes arrive from the source in blocks of up to 512. Carriage returns are
+// dropped wherever they stand, and a Ctrl-Z ends the input: nothing at or
+// after it is ever delivered, and the source is not read again. Every read
+// first flushes the output stream tied to this one, so that a prompt shows
+// before the program waits. The first read that fails makes the stream
+// failed for the rest of the run, and every later read does nothing.
+#pragma once
+
+#include "console_io/byte_io.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console_io {
+
+class out_stream;
+
+// Why a read failed, one outcome per rule of the number forms.
+enum class scan_outcome {
+    ok,
+    end_of_input,          // The input ended before a number began.
+    expected_digit,        // An Integer starts with a digit, after an optional sign.
+    expected_hex_digit,    // 0x must be followed by a hexadecimal digit.
+    expected_real_digit,   // A Real needs a digit before or after its point.
+    expected_exponent_digit, // An exponent needs a digit after e and its sign.
+};
+
+// A sentence that explains the outcome to a user.
+const char* describe(scan_outcome outcome);
+
+class in_stream {
+public:
+    static constexpr std::size_t block_size = 512;
+    static constexpr int end = -1;
+
+    in_stream(byte_source& source, out_stream* tie) noexcept;
+    in_stream(const in_stream&) = delete;
+    in_stream& operator=(const in_stream&) = delete;
+
+    // Reads an Integer; the variable changes only when the read succeeds.
+    in_stream& operator>>(std::int16_t& value) noexcept;
+
+    bool good() const noexcept { return failure_ == scan_outcome::ok; }
+    // The outcome of the read that failed, or ok.
+    scan_outcome failure() const noexcept { return failure_; }
+    // The character at which the failed read stopped, or `end`.
+    int stop_char() const noexcept { return stop_char_; }
+
+    // The common steps of every read: nothing at all on a failed stream,
+    // then the flush of the tied stream, then whitespace skipped. Returns
+    // whether a conversion may begin; the stream has failed when the input
+    // ended first.
+    bool begin_read() noexcept;
+
+    // What the scanners work with: the next character (0 to 255, or `end`)
+    // without taking it, and taking it. advance() requires peek() != end.
+    int peek() noexcept {
+        return next_ < last_ ? static_cast<unsigned char>(block_[next_]) : underflow();
+    }
+    void advance() noexcept { ++next_; }
+
+    // Makes the stream failed, remembering why and where.
+    void fail(scan_outcome why) noexcept;
+
+private:
+    int underflow() noexcept;
+    std::size_t drop_carriage_returns(std::size_t n) noexcept;
+
+    byte_source& source_;
+    out_stream* tie_;
+    scan_outcome failure_ = scan_outcome::ok;
+    int stop_char_ = end;
+    bool ended_ = false; // the source reached its end, an error or a Ctrl-Z
+    std::size_t next_ = 0;
+    std::size_t last_ = 0;
+    char block_[block_size];
+};
+
+// Whitespace of the number forms: tab, line feed, vertical tab, form feed,
+// carriage return and space. Nothing above code 127 is whitespace.
+constexpr bool is_space(int c) { return (c >= 9 && c <= 13) || c == ' '; }
+constexpr bool is_decimal_digit(int c) { return c >= '0' && c <= '9'; }
+
+} // namespace console_io

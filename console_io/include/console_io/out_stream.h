@@ -1,0 +1,85 @@
+// The output stream: everything a program prints goes through one of these.
+//
+// Text collects in a 512-byte buffer and is handed to the sink when more text
+// follows a full buffer, when a line is ended, before every read of the input
+// stream tied to it, and at normal program end. When the sink is a character
+// device at start (a terminal), the stream is also flushed after every
+// insertion. A write that does not complete makes the stream failed for the
+// rest of the run: it writes nothing more, and the program can ask why.
+#pragma once
+
+#include "console_io/byte_io.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace console_io {
+
+// How a line feed leaves the stream: as itself, or as carriage return and
+// line feed for files that must be in the MS-DOS form.
+enum class line_end { lf, crlf };
+
+// The form this build writes on standard output.
+line_end build_line_end();
+
+class out_stream {
+public:
+    static constexpr std::size_t buffer_size = 512;
+
+    // Asks the sink once whether it is a character device; that decides unit
+    // buffering for the stream's whole life.
+    out_stream(byte_sink& sink, line_end ends) noexcept;
+    ~out_stream() { flush(); }
+    out_stream(const out_stream&) = delete;
+    out_stream& operator=(const out_stream&) = delete;
+
+    out_stream& operator<<(const char* text) noexcept {
+        return insert(text, std::strlen(text));
+    }
+    out_stream& operator<<(char c) noexcept { return insert(&c, 1); }
+    out_stream& operator<<(std::int16_t value) noexcept;
+    out_stream& operator<<(out_stream& (*manipulator)(out_stream&)) noexcept {
+        return manipulator(*this);
+    }
+
+    // One insertion of n bytes: buffered, then flushed if unit buffering is on.
+    out_stream& insert(const char* bytes, std::size_t n) noexcept {
+        if (failed()) return *this;
+        if (n <= buffer_size - used_) {
+            if (n != 0) std::memcpy(buffer_ + used_, bytes, n);
+            used_ += n;
+        } else {
+            overflow(bytes, n);
+        }
+        if (unit_buffered_) flush();
+        return *this;
+    }
+
+    // Hands everything buffered to the sink; an empty buffer costs nothing.
+    void flush() noexcept {
+        if (used_ != 0) hand_over();
+    }
+
+    bool unit_buffered() const noexcept { return unit_buffered_; }
+    bool failed() const noexcept { return error_ != 0; }
+    // The system's error code of the write that failed, or 0.
+    int error() const noexcept { return error_; }
+
+private:
+    void overflow(const char* bytes, std::size_t n) noexcept;
+    void hand_over() noexcept;
+    void write_all(const char* bytes, std::size_t n) noexcept;
+
+    byte_sink& sink_;
+    line_end ends_;
+    bool unit_buffered_;
+    int error_ = 0;
+    std::size_t used_ = 0;
+    char buffer_[buffer_size];
+};
+
+// Ends a line: a line feed, then a flush whatever the buffering.
+out_stream& end_line(out_stream& out) noexcept;
+
+} // namespace console_io

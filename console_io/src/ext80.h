@@ -1,0 +1,103 @@
+// The 80-bit extended-precision value type, carried out in software so that
+// every platform and compiler computes the same bits, whatever its own
+// `long double` is.
+//
+// A value is stored exactly as the 80-bit format stores it: a sign, a 15-bit
+// exponent biased by 16383 and a 64-bit significand whose integer bit is
+// explicit. Each operation unpacks its operands into a form with a wide
+// exponent, computes the exact result (or the exact result plus a sticky
+// bit), and rounds it once to nearest, ties to even, in `round_pack`.
+// Operations raise exceptions in an `fp_status`; what an exception means is
+// the caller's decision (see fp_fault.h).
+#pragma once
+
+#include <cstdint>
+
+namespace console_io {
+
+// Exceptions, with the bit positions the x87 status word gives them.
+enum fp_exception : unsigned {
+    fp_invalid = 1u << 0,
+    fp_denormal = 1u << 1,
+    fp_divide_by_zero = 1u << 2,
+    fp_overflow = 1u << 3,
+    fp_underflow = 1u << 4,
+    fp_inexact = 1u << 5,
+    fp_stack_fault = 1u << 6,
+};
+
+// The exceptions raised so far; operations only ever add to it.
+struct fp_status {
+    unsigned raised = 0;
+};
+
+struct ext80 {
+    std::uint16_t sign_exp = 0; // bit 15 the sign, bits 0-14 the biased exponent
+    std::uint64_t sig = 0;      // the significand, integer bit in bit 63
+
+    friend constexpr bool operator==(ext80, ext80) = default; // bit for bit
+};
+
+inline constexpr std::int32_t ext80_bias = 16383;
+inline constexpr std::uint16_t ext80_max_exp = 0x7FFF; // infinities and NaNs
+
+inline constexpr ext80 ext80_zero{0, 0};
+inline constexpr ext80 ext80_one{ext80_bias, 0x8000000000000000u};
+inline constexpr ext80 ext80_two{ext80_bias + 1, 0x8000000000000000u};
+inline constexpr ext80 ext80_ten{ext80_bias + 3, 0xA000000000000000u};
+
+constexpr bool is_negative(ext80 a) { return (a.sign_exp & 0x8000u) != 0; }
+constexpr std::uint16_t biased_exp(ext80 a) { return a.sign_exp & 0x7FFFu; }
+constexpr bool is_zero(ext80 a) { return biased_exp(a) == 0 && a.sig == 0; }
+constexpr bool is_infinite(ext80 a) {
+    return biased_exp(a) == ext80_max_exp && (a.sig << 1) == 0;
+}
+constexpr bool is_nan(ext80 a) {
+    return biased_exp(a) == ext80_max_exp && (a.sig << 1) != 0;
+}
+constexpr ext80 negate(ext80 a) {
+    return {static_cast<std::uint16_t>(a.sign_exp ^ 0x8000u), a.sig};
+}
+constexpr ext80 magnitude(ext80 a) {
+    return {static_cast<std::uint16_t>(a.sign_exp & 0x7FFFu), a.sig};
+}
+
+// Exact conversions: every float, double and 64-bit integer is a value of the
+// format. A signalling NaN comes out quiet, as the hardware loads it.
+ext80 widen(float f);
+ext80 widen(double d);
+ext80 from_integer(std::int64_t v);
+ext80 from_unsigned(std::uint64_t v);
+
+// The four operations, each rounded once to nearest, ties to even, with
+// gradual underflow to the format's denormals. Overflow gives an infinity
+// and raises fp_overflow (and fp_inexact); an invalid operation (inf - inf,
+// 0 * inf, 0 / 0, inf / inf, a signalling NaN) gives the default NaN and
+// raises fp_invalid; x / 0 for finite non-zero x gives an infinity and
+// raises fp_divide_by_zero.
+ext80 add(ext80 a, ext80 b, fp_status& status);
+ext80 sub(ext80 a, ext80 b, fp_status& status);
+ext80 mul(ext80 a, ext80 b, fp_status& status);
+ext80 div(ext80 a, ext80 b, fp_status& status);
+
+// Ordered comparisons; false when either side is a NaN. -0 equals +0.
+bool less(ext80 a, ext80 b);
+bool less_equal(ext80 a, ext80 b);
+bool equal(ext80 a, ext80 b);
+
+// The integer part of a finite value, truncated toward zero; requires
+// 0 <= a < 2^64.
+std::uint64_t truncate_to_unsigned(ext80 a);
+
+// Narrowing to single precision, rounded to nearest, ties to even, with
+// gradual underflow to denormals and zero. An overflow gives an infinity and
+// raises fp_overflow; a NaN stays a NaN.
+float narrow(ext80 a, fp_status& status);
+
+// Narrowing as a read of a Real stores its value: anything beyond the
+// largest finite single-precision value, infinities included, is clamped to
+// it with its sign; everything else is narrowed as by `narrow`. Raises
+// nothing: a value read is never infinite and never a NaN.
+float narrow_clamped(ext80 a);
+
+} // namespace console_io

@@ -1,0 +1,61 @@
+#include "int_scan.h"
+
+namespace console_io {
+namespace {
+
+// The value of c as a digit of the base, or -1 when it is none.
+int digit_value(int c, unsigned base) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    return d < static_cast<int>(base) ? d : -1;
+}
+
+} // namespace
+
+scan_result scan_integer(in_stream& in, std::int16_t& value) {
+    std::size_t consumed = 0;
+    auto take = [&] {
+        in.advance();
+        ++consumed;
+        return in.peek();
+    };
+
+    // Step 1: the sign, which must be followed directly by the number.
+    int c = in.peek();
+    bool negative = c == '-';
+    if (c == '+' || c == '-') c = take();
+
+    // Step 2: the base, from how the number begins.
+    unsigned base = 10;
+    if (c == '0') {
+        c = take();
+        if (c == 'x' || c == 'X') {
+            c = take();
+            if (digit_value(c, 16) < 0) return {scan_outcome::expected_hex_digit, consumed};
+            base = 16;
+        } else if (c >= '0' && c <= '7') {
+            base = 8;
+        } else {
+            // A lone 0 is the whole number; what follows stays for the next read.
+            value = 0;
+            return {scan_outcome::ok, consumed};
+        }
+    } else if (!is_decimal_digit(c)) {
+        return {scan_outcome::expected_digit, consumed};
+    }
+
+    // Step 3: the digits, in 32-bit arithmetic that wraps without notice.
+    std::uint32_t v = 0;
+    for (int d; (d = digit_value(c, base)) >= 0; c = take()) {
+        v = v * base + static_cast<std::uint32_t>(d);
+    }
+
+    // Steps 4 and 5: the sign, then the low 16 bits, modulo 65536.
+    if (negative) v = 0u - v;
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    return {scan_outcome::ok, consumed};
+}
+
+} // namespace console_io

@@ -1,0 +1,24 @@
+// Reading an Integer from the input stream, after its common steps.
+#pragma once
+
+#include "console_io/in_stream.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console_io {
+
+// What a scanner did: its outcome, and how many characters it consumed
+// after the whitespace. The character that stopped it stays unread.
+struct scan_result {
+    scan_outcome outcome;
+    std::size_t consumed;
+};
+
+// Reads an optionally signed Integer whose base is detected from its start:
+// 0x or 0X for hexadecimal, a 0 followed by an octal digit for octal,
+// decimal otherwise. Digits accumulate in 32-bit two's complement, wrapping,
+// and the low 16 bits are stored. The value is written only on success.
+scan_result scan_integer(in_stream& in, std::int16_t& value);
+
+} // namespace console_io

@@ -1,0 +1,78 @@
+#include "console_io/out_stream.h"
+
+#include "int_text.h"
+
+#include <cassert>
+#include <cerrno>
+
+namespace console_io {
+
+line_end build_line_end() {
+    return CONSOLE_IO_DOS_LINE_ENDS ? line_end::crlf : line_end::lf;
+}
+
+out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
+    : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()) {}
+
+out_stream& out_stream::operator<<(std::int16_t value) noexcept {
+    char text[integer_text_size];
+    return insert(text, format_integer(value, text));
+}
+
+// Text longer than the room left: fill the buffer to its 512 bytes, hand it
+// over, and go on with the rest, so that the sink always receives whole
+// blocks while more text follows.
+void out_stream::overflow(const char* bytes, std::size_t n) noexcept {
+    while (n > 0 && !failed()) {
+        if (used_ == buffer_size) hand_over();
+        std::size_t room = buffer_size - used_;
+        std::size_t take = n < room ? n : room;
+        std::memcpy(buffer_ + used_, bytes, take);
+        used_ += take;
+        bytes += take;
+        n -= take;
+    }
+}
+
+void out_stream::hand_over() noexcept {
+    assert(used_ <= buffer_size);
+    std::size_t n = used_;
+    used_ = 0;
+    if (failed()) return;
+    if (ends_ == line_end::lf) {
+        write_all(buffer_, n);
+        return;
+    }
+    // The block is counted before translation, so its translated form can
+    // be up to twice as long; it still leaves in one write.
+    char translated[2 * buffer_size];
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (buffer_[i] == '\n') translated[length++] = '\r';
+        translated[length++] = buffer_[i];
+    }
+    write_all(translated, length);
+}
+
+// Short writes and interruptions are retried; any other outcome fails the
+// stream for good.
+void out_stream::write_all(const char* bytes, std::size_t n) noexcept {
+    while (n > 0) {
+        io_result done = sink_.write(bytes, n);
+        if (done.count == 0) {
+            if (done.error == EINTR) continue;
+            error_ = done.error != 0 ? done.error : EIO;
+            return;
+        }
+        bytes += done.count;
+        n -= done.count;
+    }
+}
+
+out_stream& end_line(out_stream& out) noexcept {
+    out << '\n';
+    out.flush();
+    return out;
+}
+
+} // namespace console_io

@@ -1,0 +1,68 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace console_io::platform {
+namespace {
+
+io_result result_of(ssize_t n) {
+    if (n < 0) return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
+}
+
+class fd_sink final : public byte_sink {
+public:
+    explicit fd_sink(int fd) : fd_(fd) {}
+    io_result write(const char* bytes, std::size_t n) override {
+        return result_of(::write(fd_, bytes, n));
+    }
+    bool is_char_device() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode);
+    }
+
+private:
+    int fd_;
+};
+
+class fd_source final : public byte_source {
+public:
+    explicit fd_source(int fd) : fd_(fd) {}
+    io_result read(char* bytes, std::size_t n) override {
+        return result_of(::read(fd_, bytes, n));
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+byte_sink& standard_output() {
+    static fd_sink sink(STDOUT_FILENO);
+    return sink;
+}
+
+byte_source& standard_input() {
+    static fd_source source(STDIN_FILENO);
+    return source;
+}
+
+void write_standard_error(const char* text, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = ::write(STDERR_FILENO, text, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;
+        text += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+void terminate_now(int status) { ::_exit(status); }
+
+const char* error_text(int error) { return std::strerror(error); }
+
+} // namespace console_io::platform
