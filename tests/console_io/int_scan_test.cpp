@@ -1,0 +1,99 @@
+#include "int_scan.h"
+
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace console_io {
+namespace {
+
+using testing::fake_source;
+
+std::string rest_of(in_stream& in) {
+    std::string rest;
+    for (int c; (c = in.peek()) != in_stream::end; in.advance()) rest += static_cast<char>(c);
+    return rest;
+}
+
+constexpr std::int16_t untouched = 1234;
+
+struct integer_case {
+    const char* text;
+    scan_outcome outcome;
+    std::int16_t value; // what the variable holds afterwards
+    std::size_t consumed; // after the whitespace
+    const char* rest;
+};
+
+TEST(ScanInteger, ValueConsumedAndRest) {
+    using enum scan_outcome;
+    const integer_case rows[] = {
+        {"42", ok, 42, 2, ""},
+        {"  \t\n\v\f12 34", ok, 12, 2, " 34"},
+        {"+7x", ok, 7, 2, "x"},
+        {"-1", ok, -1, 2, ""},
+        {"010", ok, 8, 3, ""},
+        {"007", ok, 7, 3, ""},
+        {"0x1A", ok, 26, 4, ""},
+        {"0X1a", ok, 26, 4, ""},
+        {"-0x10", ok, -16, 5, ""},
+        {"0xfFg", ok, 255, 4, "g"},
+        {"09", ok, 0, 1, "9"},
+        {"08", ok, 0, 1, "8"},
+        {"078", ok, 7, 2, "8"},
+        {"0\n", ok, 0, 1, "\n"},
+        {"0", ok, 0, 1, ""},
+        {"-0", ok, 0, 2, ""},
+        {"12abc", ok, 12, 2, "abc"},
+        // Values wrap into the 16-bit range: first 32 bits, then 16.
+        {"32767", ok, 32767, 5, ""},
+        {"32768", ok, -32768, 5, ""},
+        {"40000", ok, -25536, 5, ""},
+        {"65535", ok, -1, 5, ""},
+        {"65536", ok, 0, 5, ""},
+        {"70000", ok, 4464, 5, ""},
+        {"-32769", ok, 32767, 6, ""},
+        {"4294967297", ok, 1, 10, ""},
+        {"0x10006", ok, 6, 7, ""},
+        {"99999999999999999999", ok, -1, 20, ""},
+        // Failures leave the variable alone and consume as the rules say.
+        {"", end_of_input, untouched, 0, ""},
+        {" \n\n ", end_of_input, untouched, 0, ""},
+        {"abc", expected_digit, untouched, 0, "abc"},
+        {"- 5", expected_digit, untouched, 1, " 5"},
+        {"+", expected_digit, untouched, 1, ""},
+        {"0x", expected_hex_digit, untouched, 2, ""},
+        {"0xg", expected_hex_digit, untouched, 2, "g"},
+        {"-0X ", expected_hex_digit, untouched, 3, " "},
+        {".5", expected_digit, untouched, 0, ".5"},
+        {"\xb2" "5", expected_digit, untouched, 0, "\xb2" "5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "input \"" << row.text << "\"");
+        fake_source source(row.text);
+        in_stream in(source, nullptr);
+        std::int16_t value = untouched;
+        in >> value;
+        EXPECT_EQ(in.failure(), row.outcome);
+        EXPECT_EQ(value, row.value);
+        EXPECT_EQ(rest_of(in), row.rest);
+
+        // The same text again, scanned directly, for the count consumed.
+        fake_source again(row.text);
+        in_stream direct(again, nullptr);
+        if (direct.begin_read()) {
+            std::int16_t v = untouched;
+            scan_result r = scan_integer(direct, v);
+            EXPECT_EQ(r.outcome, row.outcome);
+            EXPECT_EQ(r.consumed, row.consumed);
+        } else {
+            EXPECT_EQ(row.outcome, end_of_input);
+        }
+    }
+}
+
+} // namespace
+} // namespace console_io

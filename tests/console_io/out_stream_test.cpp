@@ -1,0 +1,138 @@
+#include "console_io/out_stream.h"
+
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace console_io {
+namespace {
+
+using testing::fake_sink;
+
+TEST(OutStream, AsksOnceWhetherTheSinkIsACharacterDevice) {
+    fake_sink sink;
+    sink.char_device = true;
+    out_stream out(sink, line_end::lf);
+    out << "a" << 'b' << std::int16_t{1};
+    out.flush();
+    EXPECT_TRUE(out.unit_buffered());
+    EXPECT_EQ(sink.device_queries, 1);
+}
+
+TEST(OutStream, BufferedTextWaitsForAFlushAndLeavesInOneWrite) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    out << "Result " << std::int16_t{-7} << '\n';
+    EXPECT_TRUE(sink.writes.empty());
+    out.flush();
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0], "Result -7\n");
+    out.flush(); // an empty buffer costs no call
+    EXPECT_EQ(sink.calls, 1);
+}
+
+TEST(OutStream, UnitBufferingFlushesAfterEveryInsertion) {
+    fake_sink sink;
+    sink.char_device = true;
+    out_stream out(sink, line_end::lf);
+    out << "Enter" << std::int16_t{42} << ' ';
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"Enter", "42", " "}));
+}
+
+TEST(OutStream, EndLineFlushesWithoutUnitBuffering) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    out << std::int16_t{1} << ' ' << std::int16_t{4} << ' ' << end_line;
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"1 4 \n"}));
+}
+
+TEST(OutStream, HandsOverFullBlocksOnlyWhenMoreTextFollows) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    const std::string block(out_stream::buffer_size, 'x');
+    out << block.c_str();
+    EXPECT_TRUE(sink.writes.empty()) << "a full buffer waits for more text";
+    out << 'y';
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0], block);
+
+    // A long insertion leaves as whole blocks, the rest stays buffered.
+    const std::string text(1300, 'z');
+    out << text.c_str();
+    out.flush();
+    ASSERT_EQ(sink.writes.size(), 4u);
+    EXPECT_EQ(sink.writes[1].size(), 512u);
+    EXPECT_EQ(sink.writes[2].size(), 512u);
+    EXPECT_EQ(sink.writes[3].size(), 1301u - 1024u);
+    EXPECT_EQ(sink.all(), block + "y" + text);
+}
+
+TEST(OutStream, CrLfTranslatesEveryLineFeedAndCountsTheBlockBeforeIt) {
+    fake_sink sink;
+    out_stream out(sink, line_end::crlf);
+    // 512 line feeds fill the buffer exactly; translated they leave as
+    // 1024 bytes in a single write.
+    const std::string feeds(out_stream::buffer_size, '\n');
+    out << feeds.c_str() << "a\rb\n";
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0].size(), 1024u);
+    out.flush();
+    ASSERT_EQ(sink.writes.size(), 2u);
+    EXPECT_EQ(sink.writes[1], "a\rb\r\n") << "only line feeds change";
+}
+
+TEST(OutStream, LineFeedFormWritesBytesUnchanged) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    out << "Result 2.5\n" << '\r' << end_line;
+    EXPECT_EQ(sink.all(), "Result 2.5\n\r\n");
+}
+
+TEST(OutStream, RetriesShortWritesAndInterruptions) {
+    fake_sink sink;
+    sink.max_per_write = 3;
+    sink.interrupt_first = 2;
+    out_stream out(sink, line_end::lf);
+    out << "partition" << end_line;
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(sink.all(), "partition\n");
+    EXPECT_EQ(sink.calls, 2 + 4);
+}
+
+TEST(OutStream, AFailedWriteFailsTheStreamForGood) {
+    fake_sink sink;
+    sink.fail_after = 5;
+    out_stream out(sink, line_end::lf);
+    out << "first line" << end_line;
+    EXPECT_TRUE(out.failed());
+    EXPECT_EQ(out.error(), ENOSPC);
+    int calls = sink.calls;
+    out << "more" << std::int16_t{1} << end_line;
+    out.flush();
+    EXPECT_EQ(sink.calls, calls) << "a failed stream writes nothing more";
+    EXPECT_EQ(sink.all(), "first");
+}
+
+TEST(OutStream, AWriteThatMovesNothingIsAFailure) {
+    fake_sink sink;
+    sink.fail_after = 0;
+    sink.fail_error = 0;
+    out_stream out(sink, line_end::lf);
+    out << 'x' << end_line;
+    EXPECT_TRUE(out.failed());
+    EXPECT_NE(out.error(), 0);
+}
+
+TEST(OutStream, DestructionFlushes) {
+    fake_sink sink;
+    {
+        out_stream out(sink, line_end::lf);
+        out << "Minimum value is ";
+    }
+    EXPECT_EQ(sink.all(), "Minimum value is ");
+}
+
+} // namespace
+} // namespace console_io
