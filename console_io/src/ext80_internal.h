@@ -1,0 +1,129 @@
+// What the operations of the software extended type share: the unpacked
+// form they compute in, the sorting of operands into the classes that need
+// no arithmetic, the answers for NaN operands, and the one rounding step.
+#pragma once
+
+#include "ext80.h"
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+namespace console_io::ext80_detail {
+
+__extension__ typedef unsigned __int128 uint128;
+
+inline constexpr std::uint64_t integer_bit = 0x8000000000000000u;
+inline constexpr std::uint64_t quiet_bit = 0x4000000000000000u;
+
+// Half a unit in the last place, as it stands in the 64 bits below a
+// significand.
+inline constexpr std::uint64_t half_ulp = 0x8000000000000000u;
+
+// The format's "indefinite" value, the NaN that an invalid operation gives.
+inline constexpr ext80 default_nan{0xFFFF, 0xC000000000000000u};
+
+// A finite non-zero value, sign × sig × 2^(exp − ext80_bias − 63), with the
+// integer bit of sig set. The exponent is wide, so that a product, a
+// quotient or a denormal operand never wraps it; only `round_pack` brings
+// it back into the format's range.
+struct unpacked {
+    std::uint64_t sig;
+    std::int32_t exp;
+    bool sign;
+};
+
+// The classes of encodings that the operations tell apart. A denormal
+// includes the pseudo-denormal (exponent 0 with the integer bit set), which
+// the hardware accepts at the value it would have with exponent 1. An
+// unsupported encoding is one the hardware refuses as an operand: an
+// integer bit that is clear although the exponent is not 0, which covers
+// unnormals, pseudo-zeros, pseudo-infinities and pseudo-NaNs.
+enum class operand : std::uint8_t {
+    normal,
+    denormal,
+    zero,
+    infinity,
+    quiet_nan,
+    signalling_nan,
+    unsupported,
+};
+
+operand classify(ext80 a);
+
+// True for a normal value with its integer bit set, the case every
+// operation handles on its fast path.
+constexpr bool is_plain_normal(ext80 a) {
+    return static_cast<unsigned>(biased_exp(a)) - 1u < 0x7FFEu && (a.sig & integer_bit) != 0;
+}
+
+// Requires a normal or denormal operand (see `classify`).
+inline unpacked unpack(ext80 a) {
+    std::int32_t exp = biased_exp(a);
+    // A denormal is scaled like the smallest normal, although its exponent
+    // field is 0.
+    exp += exp == 0 ? 1 : 0;
+    int shift = std::countl_zero(a.sig);
+    return {a.sig << shift, exp - shift, is_negative(a)};
+}
+
+constexpr ext80 pack(bool sign, std::uint32_t exp_field, std::uint64_t sig) {
+    return {static_cast<std::uint16_t>((sign ? 0x8000u : 0u) | exp_field), sig};
+}
+
+constexpr ext80 signed_zero(bool sign) { return pack(sign, 0, 0); }
+constexpr ext80 signed_infinity(bool sign) { return pack(sign, ext80_max_exp, integer_bit); }
+
+// The result of a binary operation when an operand is a NaN or an
+// unsupported encoding, as the hardware gives it: an unsupported operand
+// makes the operation invalid; otherwise a NaN comes back quiet, the one
+// with the larger significand when both are NaNs, and a signalling NaN
+// raises fp_invalid. Nothing when neither operand is of those kinds.
+std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_status& status);
+
+inline ext80 invalid(fp_status& status) {
+    status.raised |= fp_invalid;
+    return default_nan;
+}
+
+// Whether rounding to nearest, ties to even, goes up, given the bits below
+// the last place (`extra`, whose top bit is worth half a unit).
+constexpr bool rounds_up(std::uint64_t sig, std::uint64_t extra) {
+    // At an exact half, only an odd significand goes up.
+    return extra >= half_ulp + 0 * sig;
+}
+
+// The part of `round_pack` for results whose exponent is outside 1..0x7FFD:
+// those that may overflow and those that are tiny.
+ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
+                         std::uint64_t extra, fp_status& status);
+
+// Rounds sign × (sig + extra / 2^64) × 2^(exp − ext80_bias − 63) once to
+// the format, to nearest, ties to even, and raises what the rounding calls
+// for. Requires the integer bit of sig set; exp may be any value.
+inline ext80 round_pack(bool sign, std::int32_t exp, std::uint64_t sig,
+                        std::uint64_t extra, fp_status& status) {
+    // Below 0x7FFE a carry out of the significand cannot overflow, and from
+    // 1 up the result is normal, so the common case needs no further test.
+    if (static_cast<std::uint32_t>(exp) - 1u >= 0x7FFDu) [[unlikely]]
+        return round_pack_extreme(sign, exp, sig, extra, status);
+    status.raised |= extra != 0 ? fp_inexact : 0u;
+    std::uint64_t rounded = sig + (rounds_up(sig, extra) ? 1u : 0u);
+    // A carry out of 1.11...1 leaves 0; the value is the next power of two.
+    std::uint64_t carry = rounded < sig ? 1u : 0u;
+    return pack(sign, static_cast<std::uint32_t>(exp) + static_cast<std::uint32_t>(carry),
+                rounded | carry << 63);
+}
+
+// Shifts right by n bits, any n, folding every bit shifted out into the
+// lowest bit, so that it still tells an exact result from an inexact one.
+constexpr uint128 shift_right_jam(uint128 x, std::uint32_t n) {
+    if (n == 0) return x;
+    if (n >= 128) return x != 0 ? 1 : 0;
+    return x >> n | ((x << (128 - n)) != 0 ? 1 : 0);
+}
+
+constexpr std::uint64_t high_half(uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
+constexpr std::uint64_t low_half(uint128 x) { return static_cast<std::uint64_t>(x); }
+
+} // namespace console_io::ext80_detail

@@ -1,0 +1,89 @@
+// Narrowing of the software extended type to single precision.
+#include "ext80_internal.h"
+
+#include <cassert>
+
+namespace console_io {
+namespace {
+
+using namespace ext80_detail;
+
+inline constexpr std::uint32_t float_infinity = 0x7F800000u;
+inline constexpr std::uint32_t float_max = 0x7F7FFFFFu;
+inline constexpr std::uint32_t float_quiet_bit = 0x00400000u;
+inline constexpr std::int32_t float_bias = 127;
+inline constexpr int dropped_bits = 40; // 64 significand bits less the float's 24
+
+// Narrows the special encodings: zeros, infinities, NaNs and the
+// unsupported ones; the magnitude bits of the result, without the sign.
+std::uint32_t narrow_special(ext80 a, operand k, fp_status& status) {
+    switch (k) {
+    case operand::zero: return 0;
+    case operand::infinity: return float_infinity;
+    case operand::signalling_nan: status.raised |= fp_invalid; [[fallthrough]];
+    case operand::quiet_nan:
+        // The payload keeps its top bits, and the NaN comes out quiet.
+        return float_infinity | float_quiet_bit |
+               static_cast<std::uint32_t>((a.sig & ~integer_bit) >> dropped_bits);
+    default: status.raised |= fp_invalid; return float_infinity | float_quiet_bit;
+    }
+}
+
+// Rounds sig × 2^(exp − ext80_bias − 63) to a float below the normal
+// range, to the denormals' fixed place; the magnitude bits of the result.
+std::uint32_t narrow_tiny(std::int32_t float_exp, std::uint64_t sig, fp_status& status) {
+    // Step 1: tininess after rounding, as the hardware decides it: only a
+    // value that rounds up to 2^-126 at 24 bits is not tiny.
+    std::uint64_t kept24 = sig >> dropped_bits;
+    std::uint64_t rest24 = sig << (64 - dropped_bits);
+    bool tiny = float_exp < 0 || kept24 != 0xFFFFFFu || !rounds_up(kept24, rest24);
+
+    // Step 2: round at the denormals' place. A shift past 64 leaves less
+    // than half of the smallest denormal, which rounds to zero.
+    std::int64_t shift = dropped_bits + 1 - static_cast<std::int64_t>(float_exp);
+    std::uint64_t kept = shift >= 64 ? 0 : sig >> shift;
+    std::uint64_t rest = shift > 64 ? 1 : shift == 64 ? sig : sig << (64 - shift);
+    std::uint32_t bits = static_cast<std::uint32_t>(kept) + (rounds_up(kept, rest) ? 1u : 0u);
+    // Inexact is certain: the float has fewer bits than the significand.
+    if (rest != 0) status.raised |= tiny ? fp_underflow | fp_inexact : fp_inexact;
+    return bits;
+}
+
+} // namespace
+
+float narrow(ext80 a, fp_status& status) {
+    std::uint32_t sign = is_negative(a) ? 0x80000000u : 0u;
+    operand k = classify(a);
+    if (k != operand::normal && k != operand::denormal) [[unlikely]]
+        return std::bit_cast<float>(sign | narrow_special(a, k, status));
+
+    unpacked u = unpack(a);
+    std::int32_t float_exp = u.exp - ext80_bias + float_bias;
+    if (float_exp < 1) return std::bit_cast<float>(sign | narrow_tiny(float_exp, u.sig, status));
+    if (float_exp > 254) {
+        status.raised |= fp_overflow | fp_inexact;
+        return std::bit_cast<float>(sign | float_infinity);
+    }
+
+    // The integer bit lands on the exponent field's lowest bit, so adding
+    // exp − 1 there puts it right, and a carry out of rounding moves into
+    // the exponent on its own, up to the infinity.
+    std::uint64_t kept = u.sig >> dropped_bits;
+    std::uint64_t rest = u.sig << (64 - dropped_bits);
+    if (rest != 0) status.raised |= fp_inexact;
+    std::uint32_t bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
+                         static_cast<std::uint32_t>(kept) + (rounds_up(kept, rest) ? 1u : 0u);
+    if (bits >= float_infinity) status.raised |= fp_overflow | fp_inexact;
+    return std::bit_cast<float>(sign | bits);
+}
+
+float narrow_clamped(ext80 a) {
+    assert(!is_nan(a));
+    fp_status ignored;
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(narrow(a, ignored));
+    // What rounds to an infinity is beyond the largest finite float.
+    if ((bits & 0x7FFFFFFFu) == float_infinity) bits = (bits & 0x80000000u) | float_max;
+    return std::bit_cast<float>(bits);
+}
+
+} // namespace console_io

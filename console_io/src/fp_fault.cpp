@@ -1,0 +1,60 @@
+#include "fp_fault.h"
+
+#include "platform.h"
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <initializer_list>
+
+namespace console_io {
+namespace {
+
+// The names by bit position of the exception, from invalid operation (bit 0)
+// to stack fault (bit 6).
+constexpr const char* exception_names[] = {
+    "Domain", "Denormal", "Divide by 0", "Overflow",
+    "Underflow", "Partial loss of precision", "Stack fault",
+};
+
+// Appends text to the report, within its fixed buffer.
+void append(char* report, std::size_t& length, std::size_t size, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n > size - length) n = size - length;
+    std::memcpy(report + length, text, n);
+    length += n;
+}
+
+} // namespace
+
+const char* fp_exception_name(fp_exception e) {
+    // Exactly one exception, one of the seven bits 0 to 6.
+    assert(std::has_single_bit(static_cast<unsigned>(e)) && e <= fp_stack_fault);
+    return exception_names[std::countr_zero(static_cast<unsigned>(e))];
+}
+
+// Standard error is not the output stream: it is written directly and
+// unbuffered, and its line ends are plain line feeds, as in every other
+// message the library writes there. The report goes out in one write, so
+// that nothing can come between its two lines.
+void raise_fp_fault(fp_exception e) {
+    char report[96];
+    std::size_t length = 0;
+    append(report, length, sizeof report, "Floating point error: ");
+    append(report, length, sizeof report, fp_exception_name(e));
+    append(report, length, sizeof report, ".\nAbnormal program termination\n");
+    platform::write_standard_error(report, length);
+    // No flush, no destructors: text still buffered in the output stream is
+    // never written, as after a trap.
+    platform::terminate_now(3);
+}
+
+void check_trapped(const fp_status& status) {
+    unsigned trapped = status.raised & trapped_exceptions;
+    if (trapped == 0) return;
+    for (fp_exception e : {fp_invalid, fp_divide_by_zero, fp_overflow}) {
+        if ((trapped & e) != 0) raise_fp_fault(e);
+    }
+}
+
+} // namespace console_io

@@ -1,0 +1,68 @@
+// The key wait. At a terminal, a key with no character code of its own (a
+// cursor or function key) arrives as an escape sequence; it is read to its
+// end and counts as code 0, so that nothing of it is left for whatever reads
+// the terminal next. Redirected input is taken a byte at a time, as it is.
+#include "console_io/key_wait.h"
+
+#include "platform.h"
+
+namespace console_io {
+namespace {
+
+constexpr int escape = 27;
+
+// How long the byte after an escape may take to count as part of the same
+// key. A terminal sends a whole sequence at once, so this only has to cover
+// a slow line; a person cannot type two keys this quickly.
+constexpr int sequence_gap_ms = 100;
+
+int next_in_sequence() { return platform::read_input_byte_within(sequence_gap_ms); }
+
+bool in_range(int c, int low, int high) { return c >= low && c <= high; }
+
+// Reads the rest of a control sequence whose introducer (ESC [ or ESC O)
+// has been read: parameter bytes 0x30 to 0x3F, then intermediate bytes 0x20
+// to 0x2F, then one final byte 0x40 to 0x7E. A byte outside that grammar,
+// or a gap, ends the sequence early; whatever was read stays consumed.
+void skip_control_sequence(bool csi) {
+    int c = next_in_sequence();
+    // The Linux console sends its first five function keys as ESC [ [ and
+    // a letter, where the second [ would otherwise pass for the final byte.
+    if (csi && c == '[') {
+        next_in_sequence();
+        return;
+    }
+    while (in_range(c, 0x30, 0x3F)) c = next_in_sequence();
+    while (in_range(c, 0x20, 0x2F)) c = next_in_sequence();
+}
+
+// What an escape that has just been read stands for. The Escape key alone
+// is 27. Everything else that starts with an escape is one key that has no
+// character code of its own, so it is 0: a cursor or function key (a
+// control sequence), and Alt held with a key, which sends an escape and
+// then that key's own bytes. `nested` is set for the second escape of Alt
+// with a key that itself sends a sequence, such as Alt with a cursor key.
+int fold_escape(bool nested) {
+    int c = next_in_sequence();
+    if (c == platform::no_byte) return escape;
+    if (c == '[' || c == 'O') {
+        skip_control_sequence(c == '[');
+    } else if (c == escape && !nested) {
+        fold_escape(true);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::int16_t getch() noexcept {
+    platform::single_key_mode mode;
+    int c = platform::read_input_byte();
+    // At the end of the input there is no key to report: 0, as for a key
+    // without a code.
+    if (c == platform::no_byte) return 0;
+    if (mode.active() && c == escape) return static_cast<std::int16_t>(fold_escape(false));
+    return static_cast<std::int16_t>(c);
+}
+
+} // namespace console_io

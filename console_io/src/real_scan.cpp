@@ -1,0 +1,323 @@
+#include "real_scan.h"
+
+#include "console_io/real_io.h"
+#include "fp_fault.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <limits>
+
+namespace console_io {
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+// 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
+// these are the significands of the powers of ten that the extended format
+// holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65.
+constexpr auto powers_of_five = [] {
+    std::array<std::uint64_t, small_exponent_limit + 1> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    return p;
+}();
+static_assert(powers_of_five[small_exponent_limit] < (std::uint64_t{1} << 63));
+
+// Below this, value × 10 + digit < 2^64 for every digit, so the folding of
+// the next digit is exact in a uint64.
+constexpr std::uint64_t fold_limit = std::numeric_limits<std::uint64_t>::max() / 10;
+
+// The digits of a Real are folded in as value = value × 10 + digit.
+//
+// While the value stays below 2^64, it is an integer that the extended
+// format holds exactly, and so is every intermediate result (value × 10 is
+// below value × 10 + digit): each extended multiply and add is exact, and a
+// uint64 holds the very value that extended folding would build. From the
+// first digit that could leave 2^64, the folding goes on in extended
+// precision, each multiply and add rounded as two hardware operations would
+// be; a switch a few digits early changes nothing, since the extended
+// folding of those is exact too.
+struct digit_fold {
+    std::uint64_t small = 0; // stays at fold_limit or above once wide
+    bool wide = false;
+    ext80 value{};
+};
+
+// Folding a digit onto a value above about 1.19e4931 leaves the extended
+// range: that is the "Overflow" fault, and the end of the program.
+ext80 fold_wide(ext80 value, unsigned digit) {
+    fp_status status;
+    value = mul(value, ext80_ten, status);
+    value = add(value, from_unsigned(digit), status);
+    check_trapped(status);
+    return value;
+}
+
+// Kept out of line, so that the digit loop keeps the uint64 in a register.
+[[gnu::noinline]] digit_fold go_wide(digit_fold digits, unsigned digit) {
+    if (!digits.wide) {
+        digits.value = from_unsigned(digits.small);
+        digits.wide = true;
+    }
+    digits.value = fold_wide(digits.value, digit);
+    return digits;
+}
+
+inline void fold(digit_fold& digits, unsigned digit) {
+    if (digits.small < fold_limit) [[likely]] {
+        digits.small = digits.small * 10 + digit;
+    } else {
+        digits = go_wide(digits, digit);
+    }
+}
+
+// An exponent of any length is accepted: past this magnitude it saturates.
+// Every input is far shorter than 10^17 characters, so the fraction's count
+// of digits added to it can never leave the range of an int64 either.
+constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000'000;
+
+// Step 5: the exponent, after its e. Returns false when no digit follows
+// the optional sign; the e and the sign stay consumed.
+template <typename Take>
+bool scan_exponent(int& c, Take take, std::int64_t& exponent) {
+    bool negative = c == '-';
+    if (c == '+' || c == '-') c = take();
+    if (!is_decimal_digit(c)) return false;
+    std::int64_t e = 0;
+    for (; is_decimal_digit(c); c = take()) {
+        e = e < exponent_saturation / 10 ? e * 10 + (c - '0') : exponent_saturation;
+    }
+    exponent += negative ? -e : e;
+    return true;
+}
+
+constexpr int bit_width128(uint128 x) {
+    auto high = static_cast<std::uint64_t>(x >> 64);
+    if (high != 0) return 128 - std::countl_zero(high);
+    return std::bit_width(static_cast<std::uint64_t>(x));
+}
+
+// A finite positive extended value as the small path computes it:
+// sig × 2^(power − 63), with the integer bit of sig set.
+struct significand {
+    std::uint64_t sig;
+    int power;
+};
+
+// digits × 10^k for 0 <= k <= 27: the product digits × 5^k is exact in 128
+// bits, and rounding it once to 64 bits, to nearest with ties to even, is
+// what the extended multiply by the exact 10^k does; the factor 2^k only
+// moves the exponent, and no result comes near the ends of the range.
+significand multiply_small(std::uint64_t digits, int k) {
+    uint128 p = static_cast<uint128>(digits) * powers_of_five[static_cast<std::size_t>(k)];
+    int bits = bit_width128(p); // at most 64 + 63
+    int shift = bits - 64;
+    if (shift <= 0) return {static_cast<std::uint64_t>(p) << -shift, bits - 1 + k};
+    auto sig = static_cast<std::uint64_t>(p >> shift);
+    std::uint64_t rest = static_cast<std::uint64_t>(p) & ((std::uint64_t{1} << shift) - 1);
+    std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (sig & 1) != 0)) {
+        if (++sig == 0) { // rounded up to 2^64
+            sig = std::uint64_t{1} << 63;
+            ++bits;
+        }
+    }
+    return {sig, bits - 1 + k};
+}
+
+// The quotient and remainder of high:low by d; requires high < d, so that
+// the quotient fits 64 bits.
+inline std::uint64_t divide_128(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                std::uint64_t& remainder) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // One instruction, where the compiler's runtime takes a general
+    // 128-bit division.
+    std::uint64_t quotient;
+    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [d] "rm"(d));
+    return quotient;
+#else
+    uint128 n = static_cast<uint128>(high) << 64 | low;
+    auto quotient = static_cast<std::uint64_t>(n / d);
+    remainder = low - quotient * d; // below d, so modulo 2^64 is exact
+    return quotient;
+#endif
+}
+
+// digits / 10^k for 1 <= k <= 27, as digits / 5^k × 2^-k. The dividend is
+// shifted so that the quotient q has exactly 64 bits; the exact quotient is
+// q + r / 5^k, and it lies above the midpoint q + 1/2 exactly when
+// 2r > 5^k. A tie cannot happen, since 5^k is odd. So q rounded by that
+// test is the exact quotient rounded once to nearest, which is what the
+// extended divide by the exact 10^k gives.
+significand divide_small(std::uint64_t digits, int k) {
+    std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
+    // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
+    // one more bit of shift when the quotient would be below 2^63.
+    int t = 63 + std::bit_width(d) - std::bit_width(digits);
+    uint128 x = static_cast<uint128>(digits) << t;
+    if (x < (static_cast<uint128>(d) << 63)) {
+        x <<= 1;
+        ++t;
+    }
+    std::uint64_t r;
+    std::uint64_t q = divide_128(static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x), d, r);
+    int power = 63 - t - k;
+    if (2 * r > d) {
+        if (++q == 0) {
+            q = std::uint64_t{1} << 63;
+            ++power;
+        }
+    }
+    return {q, power};
+}
+
+// narrow_clamped for the values of the small path, which all lie above
+// 10^-27, far inside the normal range of single precision: the 64 bits
+// rounded to 24, to nearest with ties to even, and clamped to the largest
+// finite value when they round beyond it.
+float narrow_small(significand v, bool negative) {
+    constexpr std::uint32_t largest = 0x7F7FFFFFu;
+    int float_exp = v.power + 127;
+    assert(float_exp >= 1);
+    std::uint32_t bits = largest;
+    if (float_exp <= 254) {
+        std::uint64_t kept = v.sig >> 40; // 24 bits, the integer bit included
+        std::uint64_t rest = v.sig << 24;
+        constexpr std::uint64_t half = std::uint64_t{1} << 63;
+        bool up = rest > half || (rest == half && (kept & 1) != 0);
+        // The integer bit adds one to the exponent field, hence float_exp - 1;
+        // a carry out of the rounding moves into the exponent by itself.
+        bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
+               static_cast<std::uint32_t>(kept) + (up ? 1u : 0u);
+        if (bits > largest) bits = largest;
+    }
+    return std::bit_cast<float>(bits | (negative ? 0x80000000u : 0u));
+}
+
+// Steps 6 to 8: the digits scaled by the power of ten, the sign, and the
+// narrowing. While the digits fit 64 bits and the power of ten is exact,
+// integer arithmetic gives the same bits as the extended steps.
+float real_value(const digit_fold& digits, std::int64_t exponent, bool negative) {
+    if (!digits.wide && exponent >= -small_exponent_limit && exponent <= small_exponent_limit) {
+        if (digits.small == 0) return negative ? -0.0f : 0.0f;
+        auto e = static_cast<int>(exponent);
+        return narrow_small(e >= 0 ? multiply_small(digits.small, e) : divide_small(digits.small, -e),
+                            negative);
+    }
+    ext80 x = digits.wide ? digits.value : from_unsigned(digits.small);
+    x = scale_decimal(x, exponent);
+    return narrow_clamped(negative ? negate(x) : x);
+}
+
+} // namespace
+
+scan_result scan_real(in_stream& in, float& value) {
+    std::size_t consumed = 0;
+    auto take = [&] {
+        in.advance();
+        ++consumed;
+        return in.peek();
+    };
+
+    // Step 1: the sign.
+    int c = in.peek();
+    bool negative = c == '-';
+    if (c == '+' || c == '-') c = take();
+
+    // Steps 2 and 3: the integer part and the fraction, every digit folded
+    // in the same way; each fraction digit lowers the decimal exponent.
+    digit_fold digits;
+    std::size_t start = consumed;
+    for (; is_decimal_digit(c); c = take()) fold(digits, static_cast<unsigned>(c - '0'));
+    bool any_digit = consumed != start;
+    std::int64_t exponent = 0;
+    if (c == '.') {
+        c = take();
+        std::size_t fraction_start = consumed;
+        for (; is_decimal_digit(c); c = take()) fold(digits, static_cast<unsigned>(c - '0'));
+        exponent = -static_cast<std::int64_t>(consumed - fraction_start);
+        any_digit = any_digit || exponent != 0;
+    }
+
+    // Step 4: a Real has a digit; the sign and the point stay consumed.
+    if (!any_digit) return {scan_outcome::expected_real_digit, consumed};
+
+    // Step 5: the exponent, looked for only after a digit.
+    if (c == 'e' || c == 'E') {
+        c = take();
+        if (!scan_exponent(c, take, exponent)) {
+            return {scan_outcome::expected_exponent_digit, consumed};
+        }
+    }
+
+    // Steps 6 to 8: scale, sign, and narrow with clamping.
+    value = real_value(digits, exponent, negative);
+    return {scan_outcome::ok, consumed};
+}
+
+in_stream& operator>>(in_stream& in, float& value) noexcept {
+    if (in.begin_read()) {
+        scan_outcome outcome = scan_real(in, value).outcome;
+        if (outcome != scan_outcome::ok) in.fail(outcome);
+    }
+    return in;
+}
+
+// An overflow of a power of ten gives an infinity, which the scaling turns
+// into a value too large or into zero, so its flags are of no interest.
+ext80 power_of_ten(std::uint64_t n) {
+    fp_status ignored;
+    ext80 r = ext80_one;
+    ext80 b = ext80_ten;
+    while (n != 0) {
+        if ((n & 1) != 0) {
+            r = mul(b, r, ignored);
+            --n;
+        } else {
+            b = mul(b, b, ignored);
+            n /= 2;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+// The largest power of ten within the extended range (about 1.19e4932).
+constexpr std::uint64_t largest_finite_power = 4932;
+
+} // namespace
+
+ext80 scale_decimal(ext80 digits, std::int64_t exponent) {
+    assert(!is_negative(digits) && !is_infinite(digits) && !is_nan(digits));
+    // A zero digit string is zero whatever its exponent: 0e5000 must not
+    // become 0 × infinity, an invalid operation.
+    if (is_zero(digits) || exponent == 0) return digits;
+
+    // A product beyond the range is an infinity, which narrowing clamps as
+    // too large; a quotient below it underflows gradually, untrapped.
+    fp_status ignored;
+    std::uint64_t n = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
+                                   : static_cast<std::uint64_t>(exponent);
+    ext80 power = power_of_ten(n);
+    if (exponent > 0) return mul(digits, power, ignored);
+    if (is_infinite(power)) {
+        // The digits are within the range, so digits / 10^n is below 1.2
+        // even when 10^n is not: a string of nearly 4932 digits with an
+        // exponent just past -4932 is about 0.1, not the zero that a divide
+        // by infinity would give. Divide in two steps, both finite.
+        ext80 part = div(digits, power_of_ten(largest_finite_power), ignored);
+        return div(part, power_of_ten(n - largest_finite_power), ignored);
+    }
+    return div(digits, power, ignored);
+}
+
+ext80 scale_decimal_small(std::uint64_t digits, int exponent) {
+    assert(digits > 0 && exponent >= -small_exponent_limit && exponent <= small_exponent_limit);
+    significand r = exponent >= 0 ? multiply_small(digits, exponent) : divide_small(digits, -exponent);
+    return {static_cast<std::uint16_t>(r.power + ext80_bias), r.sig};
+}
+
+} // namespace console_io

@@ -1,0 +1,69 @@
+// key_wait_probe: reads one Integer through the input stream, so that the
+// stream takes in a line (at a terminal) or a block (from a file), prints
+// "ready N", waits for one key and prints "key CODE". At a terminal it then
+// lists, in hex after "rest:", whatever the key left unread for the next
+// reader of the terminal. Last it shows the dispositions of SIGHUP, SIGINT,
+// SIGQUIT and SIGTERM, one letter each (d default, i ignored, h handled),
+// and ends with the key's code as its exit status.
+//
+// With the argument ignore-hangup it ignores SIGHUP from the start, as a
+// program started with hang-ups ignored does.
+
+#include "console_io/console.h"
+#include "console_io/key_wait.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+using console_io::out;
+
+namespace {
+
+// Reads whatever is waiting on the terminal, stopping once nothing more
+// arrives for a fifth of a second, and puts the settings back as they were.
+void show_rest() {
+    termios before;
+    if (::tcgetattr(STDIN_FILENO, &before) != 0) return;
+    termios drain = before;
+    drain.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    drain.c_cc[VMIN] = 0;
+    drain.c_cc[VTIME] = 2;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &drain);
+    out << "rest:";
+    unsigned char byte;
+    while (::read(STDIN_FILENO, &byte, 1) == 1) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", byte);
+        out << hex;
+    }
+    out << "\n";
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+}
+
+char disposition(int signal_number) {
+    struct sigaction now {};
+    ::sigaction(signal_number, nullptr, &now);
+    if (now.sa_handler == SIG_DFL) return 'd';
+    if (now.sa_handler == SIG_IGN) return 'i';
+    return 'h';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "ignore-hangup") == 0) std::signal(SIGHUP, SIG_IGN);
+
+    std::int16_t n = 0;
+    console_io::in >> n;
+    out << "ready " << n << "\n";
+    std::int16_t code = console_io::getch();
+    out << "key " << code << "\n";
+    if (::isatty(STDIN_FILENO)) show_rest();
+    out << "dispositions: " << disposition(SIGHUP) << disposition(SIGINT) << disposition(SIGQUIT)
+        << disposition(SIGTERM) << "\n";
+    return console_io::finish("key_wait_probe", code);
+}

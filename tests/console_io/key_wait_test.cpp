@@ -1,0 +1,271 @@
+// The key wait, watched from outside: the probe program reads an Integer,
+// prints "ready N", waits for a key and prints "key CODE", on a terminal of
+// its own or with its input redirected.
+
+#include "support/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using console_io::testing::describe_settings;
+using console_io::testing::pty_options;
+using console_io::testing::pty_session;
+using namespace std::chrono_literals;
+
+// Long enough for a loaded machine; only a failing test waits this long.
+constexpr std::chrono::milliseconds patience = 10s;
+
+// A file in the temporary directory, removed again at the end of the test.
+class scratch_file {
+public:
+    explicit scratch_file(const std::string& contents) {
+        static int count = 0;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("key_wait_test." + std::to_string(::getpid()) + "." + std::to_string(++count)))
+                    .string();
+        std::ofstream(path_, std::ios::binary) << contents;
+    }
+    ~scratch_file() { std::filesystem::remove(path_); }
+    const std::string& path() const { return path_; }
+    std::string contents() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::string path_;
+};
+
+// Reads the probe's output up to the end of its last line.
+std::string read_to_end(pty_session& session) {
+    session.read_until("dispositions: ", patience);
+    return session.read_until("\r\n", patience);
+}
+
+std::string exit_text(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// Starts the probe at a terminal, types the line for its Integer, and waits
+// until the probe is in the key wait: the terminal has left line mode. A
+// key typed before that would be taken as part of a line and echoed.
+class key_wait_at_terminal : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> args = {}, pty_options options = {},
+               std::string_view integer_line = "5\r") {
+        session.emplace(KEY_WAIT_PROBE, std::move(args), std::move(options));
+        before = session->settings();
+        session->send(integer_line);
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (session->settings().c_lflag & ICANON) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the probe never reached the key wait; the terminal shows: "
+                << session->read_until("", 0ms);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::optional<pty_session> session;
+    termios before{};
+};
+
+struct key_case {
+    const char* name;
+    std::string typed;
+    int code;
+};
+
+class key_at_terminal : public key_wait_at_terminal,
+                        public ::testing::WithParamInterface<key_case> {};
+
+// Each key is read alone, unechoed, with nothing of it left for the next
+// reader of the terminal, and the terminal ends as it began.
+TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
+    const key_case& k = GetParam();
+    start();
+    session->send(k.typed);
+    EXPECT_EQ(exit_text(session->wait()), "exit " + std::to_string(k.code));
+    EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey " + std::to_string(k.code) +
+                                         "\r\nrest:\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+}
+
+const key_case key_cases[] = {
+    {"Letter", "a", 97},
+    {"Enter", "\r", 13},                 // not turned into a line feed
+    {"CtrlJ", "\n", 10},                 // not turned into a carriage return
+    {"CtrlC", "\x03", 3},                // not an interrupt
+    {"CtrlBackslash", "\x1c", 28},       // not a quit
+    {"CtrlZ", "\x1a", 26},               // not a stop
+    {"CtrlS", "\x13", 19},               // not flow control
+    {"CtrlQ", "\x11", 17},
+    {"CtrlD", "\x04", 4},                // not the end of the input
+    {"CtrlV", "\x16", 22},               // not "take the next key literally"
+    {"Backspace", "\x7f", 127},          // not line editing
+    {"HighByte", "\xe9", 233},           // all eight bits kept
+    {"Escape", "\x1b", 27},              // nothing follows within the gap
+    {"CursorUp", "\x1b[A", 0},
+    {"F1", "\x1bOP", 0},
+    {"F5", "\x1b[15~", 0},
+    {"CtrlCursorRight", "\x1b[1;5C", 0},
+    {"ShiftF1WithIntermediate", "\x1b[1 P", 0},
+    {"LinuxConsoleF1", "\x1b[[A", 0},
+    {"AltX", "\x1bx", 0},
+    {"AltCursorUp", "\x1b\x1b[A", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, key_at_terminal, ::testing::ValuesIn(key_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
+    start({}, {}, "5 xyz\r");
+    session->send("k");
+    EXPECT_EQ(exit_text(session->wait()), "exit 107");
+    EXPECT_EQ(read_to_end(*session), "5 xyz\r\nready 5\r\nkey 107\r\nrest:\r\ndispositions: dddd\r\n");
+}
+
+// Settings that differ from the defaults in the very fields the key wait
+// changes: they must come back as they were, not as the defaults.
+TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
+    pty_options options;
+    options.adjust_settings = [](termios& t) {
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        t.c_iflag |= IXOFF;
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        t.c_cc[VMIN] = 3;
+        t.c_cc[VTIME] = 7;
+        t.c_cc[VINTR] = 0x18;
+    };
+    start({}, std::move(options));
+
+    termios during = session->settings();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(during.c_cc[VMIN], 1);
+    EXPECT_EQ(during.c_cc[VTIME], 0);
+    EXPECT_EQ(during.c_oflag, before.c_oflag);
+    EXPECT_EQ(during.c_cflag, before.c_cflag);
+
+    session->send("a");
+    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+}
+
+// The line printed before the wait stays in the output buffer: with
+// standard output redirected, the key wait writes nothing out.
+TEST_F(key_wait_at_terminal, FlushesNothing) {
+    scratch_file output("");
+    pty_options options;
+    options.stdout_path = output.path();
+    start({}, std::move(options));
+    EXPECT_EQ(output.contents(), "");
+    session->send("a");
+    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(output.contents(), "ready 5\nkey 97\nrest:\ndispositions: dddd\n");
+}
+
+struct signal_case {
+    const char* name;
+    int number;
+};
+
+class signal_during_wait : public key_wait_at_terminal,
+                           public ::testing::WithParamInterface<signal_case> {};
+
+// A signal from outside ends the program as it would have, but only after
+// the terminal is back in its own settings.
+TEST_P(signal_during_wait, RestoresTheTerminalThenDiesOfIt) {
+    start();
+    session->signal(GetParam().number);
+    EXPECT_EQ(exit_text(session->wait()), "signal " + std::to_string(GetParam().number));
+    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
+                         ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
+                                           signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that ignores hang-ups goes on ignoring them during the wait.
+TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
+    start({"ignore-hangup"});
+    session->signal(SIGHUP);
+    session->send("a");
+    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey 97\r\nrest:\r\ndispositions: iddd\r\n");
+    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+}
+
+// Standard input from a file: the stream takes in the first 512 bytes, and
+// the key wait gets the byte after them, as it is.
+std::string first_block(std::string head) {
+    head.resize(512, '.');
+    return head;
+}
+
+struct input_case {
+    const char* name;
+    std::string contents;
+    int integer;
+    int code;
+};
+
+class redirected_input : public ::testing::TestWithParam<input_case> {};
+
+TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
+    const input_case& c = GetParam();
+    scratch_file input(c.contents);
+    pty_options options;
+    options.stdin_path = input.path();
+    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(session.wait()), "exit " + std::to_string(c.code));
+    EXPECT_EQ(read_to_end(session), "ready " + std::to_string(c.integer) + "\r\nkey " +
+                                        std::to_string(c.code) + "\r\ndispositions: dddd\r\n");
+}
+
+const input_case input_cases[] = {
+    {"ByteAfterBlock", first_block("7\n") + "Qxyz", 7, 'Q'},
+    {"HighByte", first_block("7\n") + "\xff", 7, 255},
+    {"EscapeSequenceAsItIs", first_block("7\n") + "\x1b[A", 7, 27},
+    {"CarriageReturnKept", first_block("7\r\n") + "\r\n", 7, 13},
+    {"AfterCtrlZInBlock", first_block("7\x1a") + "Q", 7, 'Q'},
+    {"BlockEndsTheFile", first_block("7\n"), 7, 0},
+    {"ShortFile", "7\n", 7, 0},
+    {"EmptyFile", "", 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, redirected_input, ::testing::ValuesIn(input_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A character device that is no terminal is read like a file.
+TEST(key_wait_input, DevNullGivesZero) {
+    pty_options options;
+    options.stdin_path = "/dev/null";
+    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(session.wait()), "exit 0");
+    EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
+}
+
+TEST(key_wait_input, ClosedInputGivesZero) {
+    pty_options options;
+    options.close_stdin = true;
+    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(session.wait()), "exit 0");
+    EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "real_text.h"
+
+#include "console_io/real_io.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace console_io {
+namespace {
+
+using testing::fake_sink;
+
+std::string text_of(float x) {
+    char text[real_text_size];
+    return std::string(text, format_real(x, text));
+}
+
+float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+TEST(RealText, WorkedExamplesAndEdgeCases) {
+    const struct {
+        std::uint32_t bits;
+        const char* text;
+    } rows[] = {
+        // Zero of either sign has no sign; negative values have no blank.
+        {0x00000000, "0"},            // 0
+        {0x80000000, "0"},            // -0
+        {0x40E00000, "7"},            // 7
+        {0x40200000, "2.5"},          // 2.5
+        {0xBF000000, "-0.5"},         // -0.5
+        {0x3EC00000, "0.375"},        // 0.375
+        {0x3DCCCCCD, "0.1"},          // 0.1, held as 0.100000001490116119...
+        {0x3E19999A, "0.15"},         // 0.15, held as 0.150000005960464477...
+        {0x4283126F, "65.536003"},    // 65.536, held as 65.53600311279296875
+        {0x42C7FFFF, "99.999992"},    // 99.99999, held as 99.99999237060546875
+        {0x42C80000, "100"},          // 100: the integer part's zeros stay
+        {0x4640E6B6, "12345.677734"}, // 12345.678, held as 12345.677734375
+        {0x47F1205A, "123456.703125"},   // 123456.7, held as 123456.703125
+        {0xC7F1205A, "-123456.703125"},  // -123456.7, the longest text
+        {0x497423F8, "999999.5"},     // 999999.5
+        {0x4996B43E, "1234567.75"},   // 1234567.8, held as 1234567.75
+        {0x4B18967F, "9999999"},      // 9999999, the last fixed integer
+        {0x4B189680, "1e+07"},        // 10000000
+        {0x4B3C614E, "1.234568e+07"}, // 12345678: the estimate falls one short
+        {0x4CEB79A3, "1.234568e+08"}, // 123456789, held as 123456792: one short
+        {0x41400000, "12"},           // 12: one short, between 10 and 16
+        {0x41200000, "10"},           // 10: one short, an exact power of ten
+        {0x4B800000, "1.677722e+07"}, // 16777216 = 2^24
+        {0x4CBEBC20, "1e+08"},        // 1e8
+        {0x4CBEBC1F, "9.999999e+07"}, // 99999992, just below 1e8
+        {0x4D8F0D18, "3e+08"},        // 3e8
+        {0x3A83126F, "0.001"},        // 0.001, held as 0.001000000047497451...
+        {0x390173F8, "0.000123"},     // 0.000123456, held as 0.000123456004075706...
+        // The notation is chosen before rounding: 0.0001 typed in is held
+        // just below 10^-4 and rounds up to it, but stays scientific.
+        {0x38D1B717, "1e-04"},        // 0.0001, held as 0.0000999999974737875...
+        {0x38D1B718, "0.0001"},       // the next value above it
+        // Rounding that carries into a new leading digit.
+        {0x3F7FFFFE, "1"},            // 0.9999999, held as 0.99999988079071044921875
+        {0x3FFFFFFF, "2"},            // 1.9999999, held as 1.99999988079071044921875
+        {0x3727C5AC, "1e-05"},        // 1e-5, held as 0.00000999999974737875...
+        {0x374E5C19, "1.23e-05"},     // 0.0000123
+        {0xB74E5C19, "-1.23e-05"},    // -0.0000123
+        // Denormals, the smallest normal and the largest finite values.
+        {0x000116C2, "9.999946e-41"}, // 1e-40, a denormal
+        {0x00000001, "1.401298e-45"}, // 1e-45, the smallest denormal
+        {0x007FFFFF, "1.175494e-38"}, // the largest denormal
+        {0x00800000, "1.175494e-38"}, // the smallest normal value
+        {0x7F7D87D7, "3.37e+38"},     // 3.37e38, lowval's starting value
+        {0x7F7FFFFF, "3.402823e+38"}, // 3.4028235e38, the largest finite value
+        {0xFF7FFFFF, "-3.402823e+38"}, // -3.4028235e38
+        // Exact halves go wherever the extended-precision steps take them.
+        {0x3F810000, "1.007812"},     // 1.0078125
+        {0x3C000000, "0.007813"},     // 0.0078125
+        {0x47C0E6B7, "98765.429687"}, // 98765.43, held as 98765.4296875
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(text_of(from_bits(row.bits)), row.text) << std::hex << "bits 0x" << row.bits;
+    }
+}
+
+// The struct between the steps shows what the text alone cannot: the
+// exponent after rounding and that the notation was fixed before it.
+TEST(RealDecimal, RoundingCarriesIntoTheExponentButNotTheNotation) {
+    real_decimal carried = decode_real(from_bits(0x3F7FFFFE)); // 0.9999999
+    EXPECT_FALSE(carried.scientific);
+    EXPECT_EQ(carried.exponent, 0);
+    ASSERT_EQ(carried.digit_count, 7);
+    EXPECT_EQ(std::vector<int>(carried.digits, carried.digits + 7),
+              (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
+
+    real_decimal boundary = decode_real(from_bits(0x38D1B717)); // 0.0001, below 10^-4
+    EXPECT_TRUE(boundary.scientific);
+    EXPECT_EQ(boundary.exponent, -4);
+    EXPECT_EQ(boundary.digit_count, 7);
+
+    real_decimal small_fixed = decode_real(from_bits(0x390173F8)); // 0.000123456
+    EXPECT_FALSE(small_fixed.scientific);
+    EXPECT_EQ(small_fixed.exponent, -4);
+    ASSERT_EQ(small_fixed.digit_count, 3) << "only the places down to 10^-6 are taken";
+    EXPECT_EQ(std::vector<int>(small_fixed.digits, small_fixed.digits + 3),
+              (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(decode_real(from_bits(0xB74E5C19)).negative);
+}
+
+// The double nearest to 1 / (2 * 10^i), recomputed with integers: the
+// significand q in [2^52, 2^53) and the scale k with the value q / 2^k.
+double nearest_double_to_half_power(int i) {
+    __extension__ typedef unsigned __int128 uint128;
+    uint128 denominator = 2;
+    for (int j = 0; j < i; ++j) denominator *= 10;
+    int k = 0;
+    while ((uint128{1} << k) / denominator < (uint128{1} << 52)) ++k;
+    uint128 numerator = uint128{1} << k;
+    auto q = static_cast<std::uint64_t>(numerator / denominator);
+    uint128 twice_remainder = 2 * (numerator % denominator);
+    if (twice_remainder > denominator || (twice_remainder == denominator && q % 2 != 0)) ++q;
+    return std::ldexp(static_cast<double>(q), -k); // q < 2^54, so exact
+}
+
+TEST(RoundingTable, EachEntryIsTheDoubleNearestToHalfAPowerOfTen) {
+    for (int i = 0; i < rounding_half_count; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rounding_halves[i]),
+                  std::bit_cast<std::uint64_t>(nearest_double_to_half_power(i)))
+            << "H[" << i << "]";
+    }
+    EXPECT_EQ(rounding_halves[0], 0.5);
+    // H[6] lies just below 5e-7, which is why 1.0078125 does not round up.
+    EXPECT_LT(static_cast<long double>(rounding_halves[6]) * 2000000, 1.0L);
+}
+
+TEST(RealInsertion, IsOneInsertionInTheBufferedStream) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    out << "Result " << 2.5f << '\n' << -1.23e-05f << "\n";
+    EXPECT_TRUE(sink.writes.empty());
+    out.flush();
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"Result 2.5\n-1.23e-05\n"}));
+}
+
+TEST(RealInsertion, UnitBufferingWritesEachRealAtOnceInOnePiece) {
+    fake_sink sink;
+    sink.char_device = true;
+    out_stream out(sink, line_end::lf);
+    out << 3.37e38f << ' ' << from_bits(0x47F1205A);
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"3.37e+38", " ", "123456.703125"}));
+}
+
+TEST(RealInsertionDeathTest, InfinityOrNanEndsWithTheDomainReport) {
+    const float values[] = {
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
+        from_bits(0x7F800001), // a signalling NaN
+    };
+    for (float v : values) {
+        EXPECT_EXIT(
+            {
+                fake_sink sink;
+                out_stream out(sink, line_end::lf);
+                out << v;
+            },
+            ::testing::ExitedWithCode(3),
+            "^Floating point error: Domain\\.\nAbnormal program termination\n$")
+            << std::hex << std::bit_cast<std::uint32_t>(v);
+    }
+}
+
+} // namespace
+} // namespace console_io

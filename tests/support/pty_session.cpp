@@ -1,0 +1,227 @@
+#include "support/pty_session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace console_io::testing {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, int error) {
+    throw std::runtime_error("pty_session: " + what + ": " + std::strerror(error));
+}
+
+void close_if_open(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Moves a new descriptor to 3 or above, closed on exec. A test run with a
+// standard descriptor closed would otherwise get it back from open, and the
+// program's own 0, 1 or 2 would then be overwritten while it is set up.
+int keep_high(int fd, const std::string& what) {
+    if (fd < 0) fail(what, errno);
+    int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int error = errno;
+    ::close(fd);
+    if (high < 0) fail(what, error);
+    return high;
+}
+
+// What the program side needs, all prepared before the fork: the child may
+// only make calls that are safe between fork and exec.
+struct child_plan {
+    int slave;
+    int input;  // the file for standard input, or -1 for the terminal
+    int output; // the file for standard output, or -1 for the terminal
+    bool close_stdin;
+    char* const* argv;
+    int report; // receives the failing step and errno if exec is not reached
+};
+
+constexpr const char* child_steps[] = {"setsid", "make the terminal controlling", "set up descriptors",
+                                       "exec"};
+
+// Tells the parent which step failed and why, and ends the child.
+[[noreturn]] void report_failure(int report, int step) {
+    int failure[2] = {step, errno};
+    [[maybe_unused]] ssize_t ignored = ::write(report, failure, sizeof failure);
+    ::_exit(127);
+}
+
+[[noreturn]] void run_child(const child_plan& plan) {
+    auto die = [&](int step) { report_failure(plan.report, step); };
+    if (::setsid() < 0) die(0);
+    if (::ioctl(plan.slave, TIOCSCTTY, 0) < 0) die(1);
+    // A program under test starts as it would from a fresh shell, whatever
+    // the test runner ignores or blocks, and a killed one leaves no core.
+    for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (::dup2(plan.input >= 0 ? plan.input : plan.slave, 0) < 0) die(2);
+    if (plan.close_stdin) ::close(0);
+    if (::dup2(plan.output >= 0 ? plan.output : plan.slave, 1) < 0) die(2);
+    if (::dup2(plan.slave, 2) < 0) die(2);
+    ::execv(plan.argv[0], plan.argv);
+    report_failure(plan.report, 3);
+}
+
+} // namespace
+
+pty_session::pty_session(std::string program, std::vector<std::string> args, pty_options options) {
+    int input = -1;
+    int output = -1;
+    int report[2] = {-1, -1};
+    try {
+        // Step 1: the terminal, both sides, and its starting settings.
+        master_ = keep_high(::posix_openpt(O_RDWR | O_NOCTTY), "posix_openpt");
+        if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("unlockpt", errno);
+        const char* name = ::ptsname(master_);
+        if (name == nullptr) fail("ptsname", errno);
+        slave_ = keep_high(::open(name, O_RDWR | O_NOCTTY), std::string("open ") + name);
+        if (options.adjust_settings) {
+            termios settings = this->settings();
+            options.adjust_settings(settings);
+            if (::tcsetattr(slave_, TCSANOW, &settings) != 0) fail("tcsetattr", errno);
+        }
+
+        // Step 2: the redirections, opened here so that a bad path is
+        // reported to the test rather than lost in the child.
+        if (!options.stdin_path.empty() && !options.close_stdin) {
+            input = keep_high(::open(options.stdin_path.c_str(), O_RDONLY), "open " + options.stdin_path);
+        }
+        if (!options.stdout_path.empty()) {
+            output = keep_high(::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                               "open " + options.stdout_path);
+        }
+        if (::pipe2(report, O_CLOEXEC) != 0) fail("pipe", errno);
+
+        // Step 3: start the program, and learn whether it got as far as exec.
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        child_plan plan{slave_, input, output, options.close_stdin, argv.data(), report[1]};
+        pid_ = ::fork();
+        if (pid_ < 0) fail("fork", errno);
+        if (pid_ == 0) run_child(plan);
+        close_if_open(report[1]);
+        close_if_open(input);
+        close_if_open(output);
+        int failure[2];
+        ssize_t got;
+        while ((got = ::read(report[0], failure, sizeof failure)) < 0 && errno == EINTR) {
+        }
+        close_if_open(report[0]);
+        if (got == sizeof failure) {
+            wait();
+            fail(std::string(child_steps[failure[0]]) + " " + program, failure[1]);
+        }
+    } catch (...) {
+        close_if_open(input);
+        close_if_open(output);
+        close_if_open(report[0]);
+        close_if_open(report[1]);
+        close_if_open(master_);
+        close_if_open(slave_);
+        throw;
+    }
+}
+
+pty_session::~pty_session() {
+    if (pid_ > 0 && !reaped_) {
+        // The program leads a process group of its own: end all of it.
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+    close_if_open(master_);
+    close_if_open(slave_);
+}
+
+void pty_session::send(std::string_view keys) {
+    while (!keys.empty()) {
+        ssize_t done = ::write(master_, keys.data(), keys.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) fail("write to the terminal", errno);
+        keys.remove_prefix(static_cast<std::size_t>(done));
+    }
+}
+
+std::string pty_session::read_until(std::string_view needle, std::chrono::milliseconds timeout) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + timeout;
+    for (;;) {
+        std::size_t at = transcript_.find(needle, matched_end_);
+        if (at != std::string::npos) {
+            matched_end_ = at + needle.size();
+            return transcript_;
+        }
+        clock::time_point now = clock::now();
+        if (now >= deadline) return transcript_;
+        // Rounded up, so that a wait never ends just short of the deadline.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        pollfd ready{master_, POLLIN, 0};
+        int r = ::poll(&ready, 1, static_cast<int>(left));
+        if (r < 0 && errno != EINTR) fail("poll the terminal", errno);
+        if (r <= 0) continue;
+        char block[4096];
+        ssize_t n = ::read(master_, block, sizeof block);
+        if (n > 0) {
+            transcript_.append(block, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            return transcript_; // Nothing can arrive any more.
+        }
+    }
+}
+
+termios pty_session::settings() const {
+    termios now{};
+    if (::tcgetattr(slave_, &now) != 0) fail("tcgetattr", errno);
+    return now;
+}
+
+void pty_session::signal(int signal_number) {
+    if (reaped_) throw std::logic_error("pty_session: signal after the program was reaped");
+    if (::kill(pid_, signal_number) != 0) fail("kill", errno);
+}
+
+int pty_session::wait() {
+    if (!reaped_) {
+        while (::waitpid(pid_, &status_, 0) < 0) {
+            if (errno != EINTR) fail("waitpid", errno);
+        }
+        reaped_ = true;
+    }
+    return status_;
+}
+
+std::string describe_settings(const termios& t) {
+    char head[160];
+    std::snprintf(head, sizeof head, "iflag=%#lx oflag=%#lx cflag=%#lx lflag=%#lx ispeed=%lu ospeed=%lu cc=",
+                  static_cast<unsigned long>(t.c_iflag), static_cast<unsigned long>(t.c_oflag),
+                  static_cast<unsigned long>(t.c_cflag), static_cast<unsigned long>(t.c_lflag),
+                  static_cast<unsigned long>(cfgetispeed(&t)), static_cast<unsigned long>(cfgetospeed(&t)));
+    std::string text = head;
+    for (int i = 0; i < NCCS; ++i) {
+        char one[4];
+        std::snprintf(one, sizeof one, "%02x", static_cast<unsigned>(t.c_cc[i]));
+        if (i != 0) text += ' ';
+        text += one;
+    }
+    return text;
+}
+
+} // namespace console_io::testing

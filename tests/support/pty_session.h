@@ -1,0 +1,93 @@
+// Runs a program on a terminal of its own, so that a test can type at it and
+// read what the screen shows, as a person at a console would.
+//
+// The program starts in a new session whose controlling terminal is a new
+// pseudo-terminal; that terminal is its standard input, output and error
+// unless the options redirect one. The test holds the other side: what it
+// sends arrives as typed keys, and everything the program writes to the
+// terminal, along with the terminal's own echo, collects in the transcript.
+// The session keeps the terminal open until it is destroyed, so the
+// terminal's settings can still be read after the program has ended.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace console_io::testing {
+
+struct pty_options {
+    // Standard input from this file instead of the terminal (empty: the
+    // terminal).
+    std::string stdin_path;
+    // Start with descriptor 0 closed; overrides stdin_path.
+    bool close_stdin = false;
+    // Standard output into this file, created or emptied (empty: the
+    // terminal). Standard error stays on the terminal.
+    std::string stdout_path;
+    // Changes the new terminal's settings (the system's defaults) before
+    // the program starts; unset leaves them as they are.
+    std::function<void(termios&)> adjust_settings;
+};
+
+class pty_session {
+public:
+    // Starts `program` (a path; it is also argv[0]) with the arguments
+    // `args`. Signal dispositions are all defaults in the program, no
+    // signal is blocked, and core dumps are off. Throws std::runtime_error
+    // when the terminal cannot be made or the program cannot be started.
+    explicit pty_session(std::string program, std::vector<std::string> args = {},
+                         pty_options options = {});
+    // Kills the program with SIGKILL if it has not been reaped, reaps it,
+    // and closes the terminal.
+    ~pty_session();
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+
+    // Types the bytes at the terminal, all of them, in one go where the
+    // terminal takes them. Send "\r" for Enter, "\x03" for Ctrl-C.
+    void send(std::string_view keys);
+
+    // Reads what the terminal shows until `needle` appears after the end of
+    // the previous match (so successive calls step forward through the
+    // transcript) or until `timeout` has passed. Returns the whole
+    // transcript since the start either way; a caller that needs the needle
+    // checks for it. An empty needle matches at once.
+    std::string read_until(std::string_view needle, std::chrono::milliseconds timeout);
+
+    // Everything read from the terminal so far, without reading more.
+    const std::string& transcript() const { return transcript_; }
+
+    // The terminal's settings at this moment.
+    termios settings() const;
+
+    // Sends a signal to the program; throws std::logic_error once the
+    // program has been reaped, since its process id may be in use again.
+    void signal(int signal_number);
+
+    // Waits for the program to end and returns its raw wait status (use
+    // WIFEXITED and the like). Later calls return the same status.
+    int wait();
+
+    pid_t pid() const { return pid_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::string transcript_;
+    std::size_t matched_end_ = 0;
+};
+
+// The whole of a terminal's settings as one line of text (flags in hex,
+// then every control character), so that tests can compare two settings
+// exactly and see which field differs.
+std::string describe_settings(const termios& settings);
+
+} // namespace console_io::testing

@@ -1,0 +1,64 @@
+// Runs a built program as its own process, the way a user or a script would:
+// standard input from a file, a pipe (fed whole or in small pieces), /dev/null
+// or closed; standard output to a file, a pipe, /dev/full or closed; standard
+// error always captured. Gives back the bytes the program wrote and how it
+// ended, so that whole-program tests can compare exact bytes and status.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace console_io::testing {
+
+enum class input_kind {
+    file,      // a regular file holding the input, read from its start
+    pipe,      // a pipe that the harness feeds, then closes
+    dev_null,  // /dev/null: the input ends at once
+    closed,    // descriptor 0 not open at all: every read fails
+};
+
+enum class output_kind {
+    file,      // a regular file, read back once the program has ended
+    pipe,      // a pipe that the harness drains while the program runs
+    dev_full,  // /dev/full: every write fails with "no space left"
+    closed,    // descriptor 1 not open at all: every write fails
+};
+
+struct run_options {
+    std::string input;                      // the bytes of standard input
+    input_kind in = input_kind::file;
+    // Pipe input only: the input goes in pieces of this many bytes, with
+    // `pause` between them, so that the program meets short reads. 0 sends
+    // everything in one go.
+    std::size_t piece_size = 0;
+    std::chrono::milliseconds pause{0};
+    output_kind out = output_kind::file;
+    // A program still running after this long is killed and the run is
+    // marked as timed out, so that a hanging program fails a test instead
+    // of stalling it.
+    std::chrono::milliseconds time_limit{30000};
+};
+
+struct run_result {
+    std::string out;        // standard output (empty for /dev/full or closed)
+    std::string err;        // standard error
+    int wait_status = 0;    // as waitpid reports it
+    bool timed_out = false;
+
+    bool exited() const;
+    // The exit status, or -1 when the program did not exit normally.
+    int exit_code() const;
+};
+
+// Runs argv[0] (a path, not looked up in PATH) with the given arguments:
+// run_program({path}, options). Failures of the harness itself (no such
+// program, no pipes left) throw std::system_error; anything the program
+// does is in the result.
+run_result run_program(const std::vector<std::string>& argv, const run_options& options);
+
+// Shows a result in a failed expectation: status, then both streams quoted.
+std::ostream& operator<<(std::ostream& os, const run_result& result);
+
+} // namespace console_io::testing
