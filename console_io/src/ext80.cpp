@@ -45,7 +45,7 @@ ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
         // Only overflow is left to decide: exp is 0x7FFE or more.
         if (exp == ext80_max_exp - 1) {
             status.raised |= extra != 0 ? fp_inexact : 0u;
-            if (!rounds_up(sig, extra)) return pack(sign, ext80_max_exp - 1, sig);
+            if (round_increment(sig, extra) == 0) return pack(sign, ext80_max_exp - 1, sig);
             if (sig != ~std::uint64_t{0}) return pack(sign, ext80_max_exp - 1, sig + 1);
         }
         // Rounding to nearest turns every overflow into an infinity.
@@ -56,7 +56,7 @@ ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
     // Step 1: the hardware calls a result tiny after rounding: when rounding
     // it to 64 bits with an unbounded exponent still leaves it below the
     // smallest normal. Only 1.11...1 × 2^-16383 rounding up escapes.
-    bool tiny = exp < 0 || sig != ~std::uint64_t{0} || !rounds_up(sig, extra);
+    bool tiny = exp < 0 || sig != ~std::uint64_t{0} || round_increment(sig, extra) == 0;
 
     // Step 2: move the significand to the denormals' fixed place. Here
     // exp <= 0, so the shift is at least 1; clamping keeps it in range.
@@ -69,7 +69,7 @@ ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
     // Step 3: round there. The significand now lacks its integer bit, so a
     // carry into bit 63 is the smallest normal, exponent field 1.
     if (extra != 0) status.raised |= tiny ? fp_underflow | fp_inexact : fp_inexact;
-    sig += rounds_up(sig, extra) ? 1u : 0u;
+    sig += round_increment(sig, extra);
     return pack(sign, static_cast<std::uint32_t>(sig >> 63), sig);
 }
 

@@ -72,9 +72,14 @@ ext80 from_unsigned(std::uint64_t v);
 // The four operations, each rounded once to nearest, ties to even, with
 // gradual underflow to the format's denormals. Overflow gives an infinity
 // and raises fp_overflow (and fp_inexact); an invalid operation (inf - inf,
-// 0 * inf, 0 / 0, inf / inf, a signalling NaN) gives the default NaN and
-// raises fp_invalid; x / 0 for finite non-zero x gives an infinity and
+// 0 * inf, 0 / 0, inf / inf) gives the default NaN and raises fp_invalid,
+// and a signalling NaN operand comes back quiet, raising fp_invalid; x / 0 for finite non-zero x gives an infinity and
 // raises fp_divide_by_zero.
+//
+// As on the hardware, a denormal operand raises fp_denormal (unless the
+// other operand is a NaN, or it is a dividend over zero), and an encoding
+// the hardware refuses, a non-zero exponent with the integer bit clear, is
+// an invalid operand. Nothing these operations produce is of that kind.
 ext80 add(ext80 a, ext80 b, fp_status& status);
 ext80 sub(ext80 a, ext80 b, fp_status& status);
 ext80 mul(ext80 a, ext80 b, fp_status& status);

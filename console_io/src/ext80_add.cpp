@@ -9,7 +9,7 @@ namespace {
 using namespace ext80_detail;
 
 // Adds two finite non-zero values exactly in 128 bits, then rounds once.
-ext80 add_core(unpacked x, unpacked y, fp_status& status) {
+[[gnu::always_inline]] inline ext80 add_core(unpacked x, unpacked y, fp_status& status) {
     // Step 1: make x the larger magnitude, so that a difference keeps the
     // sign of x and never goes negative.
     if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
@@ -43,7 +43,7 @@ ext80 add_core(unpacked x, unpacked y, fp_status& status) {
 
 // Operands that are not both normal. The sign of b is taken as flipped
 // when subtracting, but a NaN b comes back with its own sign.
-ext80 add_special(ext80 a, ext80 b, bool subtract, fp_status& status) {
+[[gnu::noinline]] ext80 add_special(ext80 a, ext80 b, bool subtract, fp_status& status) {
     operand ka = classify(a);
     operand kb = classify(b);
     if (std::optional<ext80> nan = nan_result(a, ka, b, kb, status)) return *nan;

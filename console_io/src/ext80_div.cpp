@@ -27,7 +27,7 @@ inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t
 // Step 1 picks the dividend's place so that the 64-bit quotient has its
 // integer bit set; step 2 turns the remainder into the bits below the last
 // place: above, at or below one half, and whether anything is left.
-ext80 div_core(unpacked x, unpacked y, fp_status& status) {
+[[gnu::always_inline]] inline ext80 div_core(unpacked x, unpacked y, fp_status& status) {
     std::uint32_t no_less = x.sig >= y.sig ? 1u : 0u;
     uint128 dividend = static_cast<uint128>(x.sig) << (64 - no_less);
     std::uint64_t remainder;
@@ -40,7 +40,7 @@ ext80 div_core(unpacked x, unpacked y, fp_status& status) {
     return round_pack(x.sign != y.sign, exp, quotient, extra, status);
 }
 
-ext80 div_special(ext80 a, ext80 b, fp_status& status) {
+[[gnu::noinline]] ext80 div_special(ext80 a, ext80 b, fp_status& status) {
     operand ka = classify(a);
     operand kb = classify(b);
     if (std::optional<ext80> nan = nan_result(a, ka, b, kb, status)) return *nan;

@@ -86,11 +86,13 @@ inline ext80 invalid(fp_status& status) {
     return default_nan;
 }
 
-// Whether rounding to nearest, ties to even, goes up, given the bits below
-// the last place (`extra`, whose top bit is worth half a unit).
-constexpr bool rounds_up(std::uint64_t sig, std::uint64_t extra) {
-    // At an exact half, only an odd significand goes up.
-    return extra >= half_ulp + 0 * sig;
+// 1 when rounding to nearest, ties to even, goes up, given the bits below
+// the last place (`extra`, whose top bit is worth half a unit), else 0.
+constexpr std::uint64_t round_increment(std::uint64_t sig, std::uint64_t extra) {
+    // At an exact half, only an odd significand goes up. The borrow of
+    // threshold - extra says extra > threshold without a branch.
+    std::uint64_t threshold = half_ulp - (sig & 1);
+    return static_cast<std::uint64_t>((static_cast<uint128>(threshold) - extra) >> 127);
 }
 
 // The part of `round_pack` for results whose exponent is outside 1..0x7FFD:
@@ -108,7 +110,7 @@ inline ext80 round_pack(bool sign, std::int32_t exp, std::uint64_t sig,
     if (static_cast<std::uint32_t>(exp) - 1u >= 0x7FFDu) [[unlikely]]
         return round_pack_extreme(sign, exp, sig, extra, status);
     status.raised |= extra != 0 ? fp_inexact : 0u;
-    std::uint64_t rounded = sig + (rounds_up(sig, extra) ? 1u : 0u);
+    std::uint64_t rounded = sig + round_increment(sig, extra);
     // A carry out of 1.11...1 leaves 0; the value is the next power of two.
     std::uint64_t carry = rounded < sig ? 1u : 0u;
     return pack(sign, static_cast<std::uint32_t>(exp) + static_cast<std::uint32_t>(carry),

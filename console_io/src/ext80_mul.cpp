@@ -8,15 +8,19 @@ using namespace ext80_detail;
 
 // The 128-bit product of two significands lies in [2^126, 2^128); one
 // shift puts its leading bit on top, and it is rounded once.
-ext80 mul_core(unpacked x, unpacked y, fp_status& status) {
+[[gnu::always_inline]] inline ext80 mul_core(unpacked x, unpacked y, fp_status& status) {
     uint128 product = static_cast<uint128>(x.sig) * y.sig;
-    std::uint32_t top = static_cast<std::uint32_t>(product >> 127);
-    product <<= 1 - top;
-    std::int32_t exp = x.exp + y.exp - ext80_bias + static_cast<std::int32_t>(top);
-    return round_pack(x.sign != y.sign, exp, high_half(product), low_half(product), status);
+    std::uint64_t high = high_half(product);
+    std::uint64_t low = low_half(product);
+    // The shift is 0 or 1, written out so that it needs no branch.
+    std::uint64_t shift = 1 - (high >> 63);
+    high = high << shift | (low >> 63 & shift);
+    low <<= shift;
+    std::int32_t exp = x.exp + y.exp - ext80_bias + 1 - static_cast<std::int32_t>(shift);
+    return round_pack(x.sign != y.sign, exp, high, low, status);
 }
 
-ext80 mul_special(ext80 a, ext80 b, fp_status& status) {
+[[gnu::noinline]] ext80 mul_special(ext80 a, ext80 b, fp_status& status) {
     operand ka = classify(a);
     operand kb = classify(b);
     if (std::optional<ext80> nan = nan_result(a, ka, b, kb, status)) return *nan;

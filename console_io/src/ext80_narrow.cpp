@@ -29,22 +29,23 @@ std::uint32_t narrow_special(ext80 a, operand k, fp_status& status) {
     }
 }
 
-// Rounds sig × 2^(exp − ext80_bias − 63) to a float below the normal
-// range, to the denormals' fixed place; the magnitude bits of the result.
+// Rounds a value below the float's normal range, given its significand and
+// its biased float exponent (at most 0), to the denormals' fixed place; the
+// magnitude bits of the result.
 std::uint32_t narrow_tiny(std::int32_t float_exp, std::uint64_t sig, fp_status& status) {
     // Step 1: tininess after rounding, as the hardware decides it: only a
     // value that rounds up to 2^-126 at 24 bits is not tiny.
     std::uint64_t kept24 = sig >> dropped_bits;
     std::uint64_t rest24 = sig << (64 - dropped_bits);
-    bool tiny = float_exp < 0 || kept24 != 0xFFFFFFu || !rounds_up(kept24, rest24);
+    bool tiny = float_exp < 0 || kept24 != 0xFFFFFFu || round_increment(kept24, rest24) == 0;
 
     // Step 2: round at the denormals' place. A shift past 64 leaves less
     // than half of the smallest denormal, which rounds to zero.
     std::int64_t shift = dropped_bits + 1 - static_cast<std::int64_t>(float_exp);
     std::uint64_t kept = shift >= 64 ? 0 : sig >> shift;
     std::uint64_t rest = shift > 64 ? 1 : shift == 64 ? sig : sig << (64 - shift);
-    std::uint32_t bits = static_cast<std::uint32_t>(kept) + (rounds_up(kept, rest) ? 1u : 0u);
-    // Inexact is certain: the float has fewer bits than the significand.
+    auto bits = static_cast<std::uint32_t>(kept + round_increment(kept, rest));
+    // A tiny result underflows only when it loses bits.
     if (rest != 0) status.raised |= tiny ? fp_underflow | fp_inexact : fp_inexact;
     return bits;
 }
@@ -72,7 +73,7 @@ float narrow(ext80 a, fp_status& status) {
     std::uint64_t rest = u.sig << (64 - dropped_bits);
     if (rest != 0) status.raised |= fp_inexact;
     std::uint32_t bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
-                         static_cast<std::uint32_t>(kept) + (rounds_up(kept, rest) ? 1u : 0u);
+                         static_cast<std::uint32_t>(kept + round_increment(kept, rest));
     if (bits >= float_infinity) status.raised |= fp_overflow | fp_inexact;
     return std::bit_cast<float>(sign | bits);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cfloat>
@@ -553,7 +554,7 @@ public:
     // A finite value with exponent field exp, a denormal when exp is 0.
     ext80 value(std::int32_t exp, std::uint64_t sig) {
         std::uint16_t sign = below(2) ? 0x8000 : 0;
-        if (exp <= 0) return {sign, sig >> (1 + below(64))};
+        if (exp <= 0) return {sign, sig >> (1 + below(63))};
         if (exp > 0x7FFE) exp = 0x7FFE;
         return {static_cast<std::uint16_t>(sign | exp), sig};
     }
@@ -627,9 +628,9 @@ TEST_P(Ext80Arithmetic, MatchesHardwareOnNearbyExponents) {
         std::int32_t delta = static_cast<std::int32_t>(s.below(141)) - 70;
         ext80 b = s.value(exp + delta);
         if (s.below(3) == 0) {
-            std::int64_t step = static_cast<std::int64_t>(s.below(9)) - 4;
+            std::uint64_t step = s.below(9) - 4; // -4 to 4, wrapping
             b = {static_cast<std::uint16_t>((b.sign_exp & 0x8000) | biased_exp(a)),
-                 static_cast<std::uint64_t>(static_cast<std::int64_t>(a.sig) + step) | top_bit};
+                 (a.sig + step) | top_bit};
         }
         return pair{a, b};
     });
@@ -708,10 +709,12 @@ TEST(Ext80Hardware, NarrowMatchesHardwareOnRandomValues) {
             std::int32_t exp = ext80_bias - 155 + static_cast<std::int32_t>(s.below(290));
             a = s.value(exp);
             if (s.below(2)) {
-                std::uint64_t shift = 40 + s.below(26);
+                // The float's last place lies 40 bits up, more for its
+                // denormals; put a half there, give or take one unit.
+                std::int32_t float_exp = exp - ext80_bias + 127;
+                std::int32_t shift = float_exp >= 1 ? 40 : std::min(40 + 1 - float_exp, 63);
                 std::uint64_t low = (std::uint64_t{1} << (shift - 1)) + s.below(3) - 1;
-                a.sig = ((a.sig >> shift) << shift | low) | top_bit;
-                if (shift >= 64) a.sig = top_bit | low;
+                a.sig = (a.sig >> shift << shift | low) | top_bit;
             }
         }
         }
