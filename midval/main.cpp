@@ -40,7 +40,10 @@ int main() {
 
     out << "Enter array\n";
     real a[capacity];
-    for (integer i = 1; i <= n; ++i) {
+    // The index is wider than an Integer: with n = 32767 an Integer index
+    // would wrap to -32768 after the last element and go on reading below
+    // the array.
+    for (int i = 1; i <= n; ++i) {
         if (!(in >> a[i]).good()) {
             char expected[64];
             std::snprintf(expected, sizeof expected, "number %d of %d", i, n);
