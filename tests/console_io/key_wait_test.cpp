@@ -89,6 +89,8 @@ struct key_case {
     int code;
 };
 
+void PrintTo(const key_case& k, std::ostream* os) { *os << k.name; }
+
 class key_at_terminal : public key_wait_at_terminal,
                         public ::testing::WithParamInterface<key_case> {};
 
@@ -96,9 +98,9 @@ class key_at_terminal : public key_wait_at_terminal,
 // reader of the terminal, and the terminal ends as it began.
 TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
     const key_case& k = GetParam();
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->send(k.typed);
-    EXPECT_EQ(exit_text(session->wait()), "exit " + std::to_string(k.code));
+    EXPECT_EQ(exit_text(session->wait(patience)), "exit " + std::to_string(k.code));
     EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey " + std::to_string(k.code) +
                                          "\r\nrest:\r\ndispositions: dddd\r\n");
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
@@ -132,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, key_at_terminal, ::testing::ValuesIn(key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
-    start({}, {}, "5 xyz\r");
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, "5 xyz\r"));
     session->send("k");
-    EXPECT_EQ(exit_text(session->wait()), "exit 107");
+    EXPECT_EQ(exit_text(session->wait(patience)), "exit 107");
     EXPECT_EQ(read_to_end(*session), "5 xyz\r\nready 5\r\nkey 107\r\nrest:\r\ndispositions: dddd\r\n");
 }
 
@@ -150,7 +152,7 @@ TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
         t.c_cc[VTIME] = 7;
         t.c_cc[VINTR] = 0x18;
     };
-    start({}, std::move(options));
+    ASSERT_NO_FATAL_FAILURE(start({}, std::move(options)));
 
     termios during = session->settings();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -161,7 +163,7 @@ TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
     EXPECT_EQ(during.c_cflag, before.c_cflag);
 
     session->send("a");
-    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
 }
 
@@ -171,10 +173,10 @@ TEST_F(key_wait_at_terminal, FlushesNothing) {
     scratch_file output("");
     pty_options options;
     options.stdout_path = output.path();
-    start({}, std::move(options));
+    ASSERT_NO_FATAL_FAILURE(start({}, std::move(options)));
     EXPECT_EQ(output.contents(), "");
     session->send("a");
-    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
     EXPECT_EQ(output.contents(), "ready 5\nkey 97\nrest:\ndispositions: dddd\n");
 }
 
@@ -183,15 +185,17 @@ struct signal_case {
     int number;
 };
 
+void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
+
 class signal_during_wait : public key_wait_at_terminal,
                            public ::testing::WithParamInterface<signal_case> {};
 
 // A signal from outside ends the program as it would have, but only after
 // the terminal is back in its own settings.
 TEST_P(signal_during_wait, RestoresTheTerminalThenDiesOfIt) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->signal(GetParam().number);
-    EXPECT_EQ(exit_text(session->wait()), "signal " + std::to_string(GetParam().number));
+    EXPECT_EQ(exit_text(session->wait(patience)), "signal " + std::to_string(GetParam().number));
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
 }
 
@@ -202,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
 
 // A program that ignores hang-ups goes on ignoring them during the wait.
 TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
-    start({"ignore-hangup"});
+    ASSERT_NO_FATAL_FAILURE(start({"ignore-hangup"}));
     session->signal(SIGHUP);
     session->send("a");
-    EXPECT_EQ(exit_text(session->wait()), "exit 97");
+    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
     EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey 97\r\nrest:\r\ndispositions: iddd\r\n");
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
 }
@@ -224,6 +228,8 @@ struct input_case {
     int code;
 };
 
+void PrintTo(const input_case& c, std::ostream* os) { *os << c.name; }
+
 class redirected_input : public ::testing::TestWithParam<input_case> {};
 
 TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
@@ -232,7 +238,7 @@ TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
     pty_options options;
     options.stdin_path = input.path();
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait()), "exit " + std::to_string(c.code));
+    EXPECT_EQ(exit_text(session.wait(patience)), "exit " + std::to_string(c.code));
     EXPECT_EQ(read_to_end(session), "ready " + std::to_string(c.integer) + "\r\nkey " +
                                         std::to_string(c.code) + "\r\ndispositions: dddd\r\n");
 }
@@ -256,7 +262,7 @@ TEST(key_wait_input, DevNullGivesZero) {
     pty_options options;
     options.stdin_path = "/dev/null";
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait()), "exit 0");
+    EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
     EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
 }
 
@@ -264,7 +270,7 @@ TEST(key_wait_input, ClosedInputGivesZero) {
     pty_options options;
     options.close_stdin = true;
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait()), "exit 0");
+    EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
     EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
 }
 

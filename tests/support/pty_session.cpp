@@ -11,7 +11,9 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace console_io::testing {
 namespace {
@@ -78,6 +80,25 @@ constexpr const char* child_steps[] = {"setsid", "make the terminal controlling"
     report_failure(plan.report, 3);
 }
 
+enum class taken { some, none, closed };
+
+// Waits up to the given time for the terminal to show something, and
+// appends one block of it to the transcript.
+taken take_output(int master, std::string& transcript, int milliseconds) {
+    pollfd ready{master, POLLIN, 0};
+    int r = ::poll(&ready, 1, milliseconds);
+    if (r < 0 && errno != EINTR) fail("poll the terminal", errno);
+    if (r <= 0) return taken::none;
+    char block[4096];
+    ssize_t n = ::read(master, block, sizeof block);
+    if (n > 0) {
+        transcript.append(block, static_cast<std::size_t>(n));
+        return taken::some;
+    }
+    // Nothing can arrive any more once every program side is closed.
+    return n < 0 && errno == EINTR ? taken::none : taken::closed;
+}
+
 } // namespace
 
 pty_session::pty_session(std::string program, std::vector<std::string> args, pty_options options) {
@@ -106,7 +127,11 @@ pty_session::pty_session(std::string program, std::vector<std::string> args, pty
             output = keep_high(::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                                "open " + options.stdout_path);
         }
-        if (::pipe2(report, O_CLOEXEC) != 0) fail("pipe", errno);
+        int raw[2];
+        if (::pipe(raw) != 0) fail("pipe", errno);
+        report[1] = raw[1]; // closed below should the next step fail
+        report[0] = keep_high(raw[0], "pipe");
+        report[1] = keep_high(std::exchange(report[1], -1), "pipe");
 
         // Step 3: start the program, and learn whether it got as far as exec.
         std::vector<char*> argv;
@@ -142,10 +167,11 @@ pty_session::pty_session(std::string program, std::vector<std::string> args, pty
 
 pty_session::~pty_session() {
     if (pid_ > 0 && !reaped_) {
-        // The program leads a process group of its own: end all of it.
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
-        wait();
+        try {
+            wait(std::chrono::milliseconds(0));
+        } catch (const std::exception&) {
+            // Someone else reaped it; there is nothing left to end.
+        }
     }
     close_if_open(master_);
     close_if_open(slave_);
@@ -164,25 +190,22 @@ std::string pty_session::read_until(std::string_view needle, std::chrono::millis
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + timeout;
     for (;;) {
+        // What the terminal has shown already is taken before looking, so
+        // that an empty needle or a zero timeout still sees all of it.
+        taken last;
+        while ((last = take_output(master_, transcript_, 0)) == taken::some) {
+        }
         std::size_t at = transcript_.find(needle, matched_end_);
         if (at != std::string::npos) {
             matched_end_ = at + needle.size();
             return transcript_;
         }
         clock::time_point now = clock::now();
-        if (now >= deadline) return transcript_;
+        if (last == taken::closed || now >= deadline) return transcript_;
         // Rounded up, so that a wait never ends just short of the deadline.
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd ready{master_, POLLIN, 0};
-        int r = ::poll(&ready, 1, static_cast<int>(left));
-        if (r < 0 && errno != EINTR) fail("poll the terminal", errno);
-        if (r <= 0) continue;
-        char block[4096];
-        ssize_t n = ::read(master_, block, sizeof block);
-        if (n > 0) {
-            transcript_.append(block, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return transcript_; // Nothing can arrive any more.
+        if (take_output(master_, transcript_, static_cast<int>(left)) == taken::closed) {
+            return transcript_;
         }
     }
 }
@@ -198,12 +221,22 @@ void pty_session::signal(int signal_number) {
     if (::kill(pid_, signal_number) != 0) fail("kill", errno);
 }
 
-int pty_session::wait() {
-    if (!reaped_) {
-        while (::waitpid(pid_, &status_, 0) < 0) {
-            if (errno != EINTR) fail("waitpid", errno);
+int pty_session::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int options = WNOHANG;
+    while (!reaped_) {
+        pid_t done = ::waitpid(pid_, &status_, options);
+        if (done < 0 && errno != EINTR) fail("waitpid", errno);
+        if (done == pid_) {
+            reaped_ = true;
+        } else if (options == WNOHANG && std::chrono::steady_clock::now() >= deadline) {
+            // The program leads a process group of its own: end all of it.
+            ::kill(-pid_, SIGKILL);
+            ::kill(pid_, SIGKILL);
+            options = 0;
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        reaped_ = true;
     }
     return status_;
 }

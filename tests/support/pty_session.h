@@ -56,7 +56,8 @@ public:
     // the previous match (so successive calls step forward through the
     // transcript) or until `timeout` has passed. Returns the whole
     // transcript since the start either way; a caller that needs the needle
-    // checks for it. An empty needle matches at once.
+    // checks for it. What is already there is always taken in, so an empty
+    // needle reads just that and returns at once.
     std::string read_until(std::string_view needle, std::chrono::milliseconds timeout);
 
     // Everything read from the terminal so far, without reading more.
@@ -70,8 +71,11 @@ public:
     void signal(int signal_number);
 
     // Waits for the program to end and returns its raw wait status (use
-    // WIFEXITED and the like). Later calls return the same status.
-    int wait();
+    // WIFEXITED and the like). A program still there after `timeout`, stuck
+    // or stopped, is killed with SIGKILL and reaped, so that a failing test
+    // cannot hang; its status then shows that signal. Later calls return
+    // the same status.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     pid_t pid() const { return pid_; }
 
