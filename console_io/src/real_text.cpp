@@ -22,10 +22,11 @@ namespace {
 
 // Returns trunc(c * log10(2)) as 2466 * c / 8192, truncated toward zero;
 // requires -680 <= c <= 680, where the two agree (a float needs only -149 to
-// 127). As the decimal exponent of a value in [2^c, 2^(c+1)) it can be one
-// off: one too low when a power of ten lies above 2^c in that range (10 to
-// 15.99..., or 10^7 up to 2^24), and one too high below 1, where truncation
-// rounds the negative quotient up.
+// 127). As the decimal exponent of a value x in [2^c, 2^(c+1)) it can be one
+// off, because a power of ten can lie inside that range. For c >= 0 it is
+// floor(c * log10(2)), one too low once x has passed that power of ten
+// (10 <= x < 16, 10^7 <= x < 2^24); for c < 0 truncation rounds up, to
+// ceil(c * log10(2)), one too high unless x has reached it.
 int estimate_exponent(int c) {
     assert(-680 <= c && c <= 680);
     return 2466 * c / 8192;
@@ -64,14 +65,14 @@ struct scaled {
 };
 
 // Steps 2 to 4: the decimal exponent of |x| and the mantissa in [1, 10).
-scaled scale_to_mantissa(ext80 magnitude, fp_status& status) {
+scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
     // Step 2: the estimate.
-    int e = estimate_exponent(binary_exponent(magnitude));
+    int e = estimate_exponent(binary_exponent(abs_x));
 
     // Step 3: one division or one multiplication by the power of ten.
-    ext80 m = magnitude;
-    if (e > 0) m = div(magnitude, power_of_ten(e, status), status);
-    if (e < 0) m = mul(power_of_ten(-e, status), magnitude, status);
+    ext80 m = abs_x;
+    if (e > 0) m = div(abs_x, power_of_ten(e, status), status);
+    if (e < 0) m = mul(power_of_ten(-e, status), abs_x, status);
 
     // Step 4: the estimate is at most one off either way, so one step fixes it.
     if (less(m, ext80_one)) {
@@ -115,13 +116,13 @@ void take_digits(ext80 m, real_decimal& d, fp_status& status) {
 char* write_exponent(int e, char* p) {
     *p++ = 'e';
     *p++ = e < 0 ? '-' : '+';
-    unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);
+    unsigned rest = static_cast<unsigned>(e < 0 ? -e : e);
     char reversed[10];
     int count = 0;
     do {
-        reversed[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+        reversed[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
     if (count < 2) reversed[count++] = '0';
     while (count > 0) *p++ = reversed[--count];
     return p;
@@ -157,7 +158,7 @@ real_decimal decode_real(float x) {
     assert(d.scientific || d.exponent <= real_precision);
     take_digits(s.m, d, status);
 
-    // Finite operands of this size can only round and underflow.
+    // Operands of this size can only round: nothing here is trapped.
     assert((status.raised & trapped_exceptions) == 0);
     return d;
 }
@@ -196,7 +197,7 @@ std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size])
     while (p[-1] == '0') --p;
     if (p[-1] == '.') --p;
 
-    // Step 11.
+    // Step 11: the exponent follows the trimmed mantissa.
     if (d.scientific) p = write_exponent(d.exponent, p);
 
     assert(p - text <= static_cast<std::ptrdiff_t>(real_text_size));

@@ -5,12 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of the test program is counted, so that a test can show
+// that printing a Real makes none.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1);
+    if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// GCC takes the replacement pair for a mismatch of new and free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace console_io {
 namespace {
@@ -84,6 +105,14 @@ TEST(RealText, WorkedExamplesAndEdgeCases) {
     for (const auto& row : rows) {
         EXPECT_EQ(text_of(from_bits(row.bits)), row.text) << std::hex << "bits 0x" << row.bits;
     }
+}
+
+TEST(RealText, AllocatesNothing) {
+    const float values[] = {0.1f, -123456.7f, 1e-45f, 3.4028235e38f, 1.0078125f, 0.0f};
+    char text[real_text_size];
+    long before = allocations.load();
+    for (float v : values) format_real(v, text);
+    EXPECT_EQ(allocations.load(), before);
 }
 
 // The struct between the steps shows what the text alone cannot: the
