@@ -27,7 +27,8 @@ std::string make_text() {
         int form = static_cast<int>(rng() % 4);
         if (form >= 1) { // a fraction of 1 to 9 digits
             text += '.';
-            for (std::uint64_t n = 1 + rng() % 9; n > 0; --n) text += static_cast<char>('0' + rng() % 10);
+            for (std::uint64_t n = 1 + rng() % 9; n > 0; --n)
+                text += static_cast<char>('0' + rng() % 10);
         }
         if (form == 3) { // an exponent
             text += 'e';
@@ -66,9 +67,9 @@ public:
 };
 
 void per_number(benchmark::State& state) {
-    state.counters["ns/number"] = benchmark::Counter(
-        static_cast<double>(numbers), benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+    state.counters["ns/number"] = benchmark::Counter(static_cast<double>(numbers),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 // As a program reads: tied to an output stream, whose empty buffer each

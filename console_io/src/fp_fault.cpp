@@ -13,8 +13,13 @@ namespace {
 // The names by bit position of the exception, from invalid operation (bit 0)
 // to stack fault (bit 6).
 constexpr const char* exception_names[] = {
-    "Domain", "Denormal", "Divide by 0", "Overflow",
-    "Underflow", "Partial loss of precision", "Stack fault",
+    "Domain",   // invalid operation
+    "Denormal", // denormal operand
+    "Divide by 0",
+    "Overflow",
+    "Underflow",
+    "Partial loss of precision", // inexact result
+    "Stack fault",
 };
 
 // Appends text to the report, within its fixed buffer.

@@ -25,6 +25,63 @@ constexpr auto powers_of_five = [] {
 }();
 static_assert(powers_of_five[small_exponent_limit] < (std::uint64_t{1} << 63));
 
+// 10^n for 28 <= n <= 64 exactly as power_of_ten rounds it by repeated
+// squaring; the tests hold every entry against power_of_ten.
+constexpr ext80 rounded_powers_of_ten[] = {
+    {0x405C, 0x813F3978F8940984u}, // 10^28
+    {0x405F, 0xA18F07D736B90BE5u}, // 10^29
+    {0x4062, 0xC9F2C9CD04674EDFu}, // 10^30
+    {0x4065, 0xFC6F7C4045812296u}, // 10^31
+    {0x4069, 0x9DC5ADA82B70B59Eu}, // 10^32
+    {0x406C, 0xC5371912364CE306u}, // 10^33
+    {0x406F, 0xF684DF56C3E01BC7u}, // 10^34
+    {0x4073, 0x9A130B963A6C115Cu}, // 10^35
+    {0x4076, 0xC097CE7BC90715B3u}, // 10^36
+    {0x4079, 0xF0BDC21ABB48DB20u}, // 10^37
+    {0x407D, 0x96769950B50D88F4u}, // 10^38
+    {0x4080, 0xBC143FA4E250EB31u}, // 10^39
+    {0x4083, 0xEB194F8E1AE525FDu}, // 10^40
+    {0x4087, 0x92EFD1B8D0CF37BEu}, // 10^41
+    {0x408A, 0xB7ABC627050305AEu}, // 10^42
+    {0x408D, 0xE596B7B0C643C71Au}, // 10^43
+    {0x4091, 0x8F7E32CE7BEA5C70u}, // 10^44
+    {0x4094, 0xB35DBF821AE4F38Cu}, // 10^45
+    {0x4097, 0xE0352F62A19E306Fu}, // 10^46
+    {0x409B, 0x8C213D9DA502DE45u}, // 10^47
+    {0x409E, 0xAF298D050E4395D7u}, // 10^48
+    {0x40A1, 0xDAF3F04651D47B4Cu}, // 10^49
+    {0x40A5, 0x88D8762BF324CD10u}, // 10^50
+    {0x40A8, 0xAB0E93B6EFEE0054u}, // 10^51
+    {0x40AB, 0xD5D238A4ABE98069u}, // 10^52
+    {0x40AF, 0x85A36366EB71F041u}, // 10^53
+    {0x40B2, 0xA70C3C40A64E6C52u}, // 10^54
+    {0x40B5, 0xD0CF4B50CFE20766u}, // 10^55
+    {0x40B9, 0x82818F1281ED44A0u}, // 10^56
+    {0x40BC, 0xA321F2D7226895C8u}, // 10^57
+    {0x40BF, 0xCBEA6F8CEB02BB3Au}, // 10^58
+    {0x40C2, 0xFEE50B7025C36A08u}, // 10^59
+    {0x40C6, 0x9F4F2726179A2245u}, // 10^60
+    {0x40C9, 0xC722F0EF9D80AAD6u}, // 10^61
+    {0x40CC, 0xF8EBAD2B84E0D58Cu}, // 10^62
+    {0x40D0, 0x9B934C3B330C8577u}, // 10^63
+    {0x40D3, 0xC2781F49FFCFA6D5u}, // 10^64
+};
+
+// 10^n for 0 <= n <= 64: exact from the powers of five up to 10^27, whose
+// significand is 5^n moved up to bit 63 and whose exponent adds n.
+constexpr auto powers_of_ten = [] {
+    std::array<ext80, tabled_power_limit + 1> t{};
+    for (std::size_t n = 0; n <= small_exponent_limit; ++n) {
+        int width = std::bit_width(powers_of_five[n]);
+        t[n] = {static_cast<std::uint16_t>(ext80_bias + width - 1 + static_cast<int>(n)),
+                powers_of_five[n] << (64 - width)};
+    }
+    for (std::size_t n = small_exponent_limit + 1; n < t.size(); ++n) {
+        t[n] = rounded_powers_of_ten[n - small_exponent_limit - 1];
+    }
+    return t;
+}();
+
 // Below this, value × 10 + digit < 2^64 for every digit, so the folding of
 // the next digit is exact in a uint64.
 constexpr std::uint64_t fold_limit = std::numeric_limits<std::uint64_t>::max() / 10;
@@ -93,10 +150,19 @@ bool scan_exponent(int& c, Take take, std::int64_t& exponent) {
     return true;
 }
 
-constexpr int bit_width128(uint128 x) {
-    auto high = static_cast<std::uint64_t>(x >> 64);
-    if (high != 0) return 128 - std::countl_zero(high);
-    return std::bit_width(static_cast<std::uint64_t>(x));
+// The number of leading zero bits of x, without a branch on which half
+// holds the first one.
+constexpr int countl_zero128(uint128 x) {
+    int high = std::countl_zero(static_cast<std::uint64_t>(x >> 64));
+    int low = std::countl_zero(static_cast<std::uint64_t>(x));
+    return high == 64 ? 64 + low : high;
+}
+
+// Whether to round up a significand whose dropped bits, moved to the top of
+// a uint64, are `rest`: above one half, or at one half with an odd
+// significand. Written without branches, since the outcome is a coin toss.
+constexpr bool rounds_to_up(std::uint64_t sig, std::uint64_t rest) {
+    return rest > (std::uint64_t{1} << 63) - (sig & 1);
 }
 
 // A finite positive extended value as the small path computes it:
@@ -112,19 +178,17 @@ struct significand {
 // moves the exponent, and no result comes near the ends of the range.
 significand multiply_small(std::uint64_t digits, int k) {
     uint128 p = static_cast<uint128>(digits) * powers_of_five[static_cast<std::size_t>(k)];
-    int bits = bit_width128(p); // at most 64 + 63
-    int shift = bits - 64;
-    if (shift <= 0) return {static_cast<std::uint64_t>(p) << -shift, bits - 1 + k};
-    auto sig = static_cast<std::uint64_t>(p >> shift);
-    std::uint64_t rest = static_cast<std::uint64_t>(p) & ((std::uint64_t{1} << shift) - 1);
-    std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (sig & 1) != 0)) {
-        if (++sig == 0) { // rounded up to 2^64
-            sig = std::uint64_t{1} << 63;
-            ++bits;
-        }
+    int zeros = countl_zero128(p); // p > 0, below 2^127
+    p <<= zeros;
+    auto sig = static_cast<std::uint64_t>(p >> 64);
+    auto rest = static_cast<std::uint64_t>(p);
+    int power = 127 - zeros + k;
+    sig += rounds_to_up(sig, rest) ? 1 : 0;
+    if (sig == 0) [[unlikely]] { // rounded up to 2^64
+        sig = std::uint64_t{1} << 63;
+        ++power;
     }
-    return {sig, bits - 1 + k};
+    return {sig, power};
 }
 
 // The quotient and remainder of high:low by d; requires high < d, so that
@@ -157,58 +221,73 @@ significand divide_small(std::uint64_t digits, int k) {
     // one more bit of shift when the quotient would be below 2^63.
     int t = 63 + std::bit_width(d) - std::bit_width(digits);
     uint128 x = static_cast<uint128>(digits) << t;
-    if (x < (static_cast<uint128>(d) << 63)) {
-        x <<= 1;
-        ++t;
-    }
+    int below = x < (static_cast<uint128>(d) << 63) ? 1 : 0;
+    x <<= below;
+    t += below;
     std::uint64_t r;
-    std::uint64_t q = divide_128(static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x), d, r);
+    std::uint64_t q =
+        divide_128(static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x), d, r);
     int power = 63 - t - k;
-    if (2 * r > d) {
-        if (++q == 0) {
-            q = std::uint64_t{1} << 63;
-            ++power;
-        }
+    q += 2 * r > d ? 1 : 0;
+    if (q == 0) [[unlikely]] { // rounded up to 2^64
+        q = std::uint64_t{1} << 63;
+        ++power;
     }
     return {q, power};
 }
 
-// narrow_clamped for the values of the small path, which all lie above
-// 10^-27, far inside the normal range of single precision: the 64 bits
-// rounded to 24, to nearest with ties to even, and clamped to the largest
-// finite value when they round beyond it.
+// narrow_clamped for the values of the small path, which lie between
+// 10^-27 and 2^154: far above the denormals of single precision, so the 64
+// bits are rounded to 24, to nearest with ties to even, and whatever
+// reaches the infinity's pattern or beyond is clamped to the largest value.
 float narrow_small(significand v, bool negative) {
     constexpr std::uint32_t largest = 0x7F7FFFFFu;
     int float_exp = v.power + 127;
-    assert(float_exp >= 1);
-    std::uint32_t bits = largest;
-    if (float_exp <= 254) {
-        std::uint64_t kept = v.sig >> 40; // 24 bits, the integer bit included
-        std::uint64_t rest = v.sig << 24;
-        constexpr std::uint64_t half = std::uint64_t{1} << 63;
-        bool up = rest > half || (rest == half && (kept & 1) != 0);
-        // The integer bit adds one to the exponent field, hence float_exp - 1;
-        // a carry out of the rounding moves into the exponent by itself.
-        bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
-               static_cast<std::uint32_t>(kept) + (up ? 1u : 0u);
-        if (bits > largest) bits = largest;
-    }
+    assert(float_exp >= 1 && float_exp <= 127 + 154);
+    std::uint64_t kept = v.sig >> 40; // 24 bits, the integer bit included
+    std::uint64_t rest = v.sig << 24;
+    // The integer bit adds one to the exponent field, hence float_exp - 1;
+    // a carry out of the rounding moves into the exponent by itself, and
+    // the field cannot wrap.
+    std::uint32_t bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
+                         static_cast<std::uint32_t>(kept) + (rounds_to_up(kept, rest) ? 1u : 0u);
+    if (bits > largest) bits = largest;
     return std::bit_cast<float>(bits | (negative ? 0x80000000u : 0u));
+}
+
+// A digit string of 64 bits at most meets single precision only with an
+// exponent from -64 to 38. With 10^39 or more even the digit 1 is beyond the
+// largest single (3.4e38), and the extended steps come within a few parts in
+// 2^64 of the true value, so they clamp it too. Below 10^-64 even 2^64 - 1
+// gives less than 1.9e-46, far under half the smallest denormal (7.0e-46),
+// which rounds to zero either way. In between, the tabled power is the one
+// that repeated squaring gives, and the one multiply or divide is the same.
+float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negative) {
+    constexpr float largest = std::numeric_limits<float>::max();
+    if (exponent > 38) return negative ? -largest : largest;
+    if (exponent < -tabled_power_limit) return negative ? -0.0f : 0.0f;
+    fp_status ignored; // neither can leave the extended range
+    ext80 x = from_unsigned(digits);
+    ext80 power = tabled_power_of_ten(static_cast<int>(exponent < 0 ? -exponent : exponent));
+    x = exponent > 0 ? mul(x, power, ignored) : div(x, power, ignored);
+    return narrow_clamped(negative ? negate(x) : x);
 }
 
 // Steps 6 to 8: the digits scaled by the power of ten, the sign, and the
 // narrowing. While the digits fit 64 bits and the power of ten is exact,
 // integer arithmetic gives the same bits as the extended steps.
 float real_value(const digit_fold& digits, std::int64_t exponent, bool negative) {
-    if (!digits.wide && exponent >= -small_exponent_limit && exponent <= small_exponent_limit) {
-        if (digits.small == 0) return negative ? -0.0f : 0.0f;
-        auto e = static_cast<int>(exponent);
-        return narrow_small(e >= 0 ? multiply_small(digits.small, e) : divide_small(digits.small, -e),
-                            negative);
+    if (digits.wide) {
+        ext80 x = scale_decimal(digits.value, exponent);
+        return narrow_clamped(negative ? negate(x) : x);
     }
-    ext80 x = digits.wide ? digits.value : from_unsigned(digits.small);
-    x = scale_decimal(x, exponent);
-    return narrow_clamped(negative ? negate(x) : x);
+    if (digits.small == 0) return negative ? -0.0f : 0.0f;
+    if (exponent < -small_exponent_limit || exponent > small_exponent_limit) [[unlikely]] {
+        return narrow_scaled_64(digits.small, exponent, negative);
+    }
+    auto e = static_cast<int>(exponent);
+    return narrow_small(e >= 0 ? multiply_small(digits.small, e) : divide_small(digits.small, -e),
+                        negative);
 }
 
 } // namespace
@@ -301,10 +380,10 @@ ext80 scale_decimal(ext80 digits, std::int64_t exponent) {
     fp_status ignored;
     std::uint64_t n = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
                                    : static_cast<std::uint64_t>(exponent);
-    ext80 power = power_of_ten(n);
+    ext80 power = n <= tabled_power_limit ? powers_of_ten[n] : power_of_ten(n);
     if (exponent > 0) return mul(digits, power, ignored);
     if (is_infinite(power)) {
-        // The digits are within the range, so digits / 10^n is below 1.2
+        // The digits are within the range, so digits / 10^n is below 0.12
         // even when 10^n is not: a string of nearly 4932 digits with an
         // exponent just past -4932 is about 0.1, not the zero that a divide
         // by infinity would give. Divide in two steps, both finite.
@@ -314,9 +393,15 @@ ext80 scale_decimal(ext80 digits, std::int64_t exponent) {
     return div(digits, power, ignored);
 }
 
+ext80 tabled_power_of_ten(int n) {
+    assert(n >= 0 && n <= tabled_power_limit);
+    return powers_of_ten[static_cast<std::size_t>(n)];
+}
+
 ext80 scale_decimal_small(std::uint64_t digits, int exponent) {
     assert(digits > 0 && exponent >= -small_exponent_limit && exponent <= small_exponent_limit);
-    significand r = exponent >= 0 ? multiply_small(digits, exponent) : divide_small(digits, -exponent);
+    significand r =
+        exponent >= 0 ? multiply_small(digits, exponent) : divide_small(digits, -exponent);
     return {static_cast<std::uint16_t>(r.power + ext80_bias), r.sig};
 }
 

@@ -104,7 +104,10 @@ TEST_F(FpFaultDeathTest, BufferedOutputIsNeverWritten) {
         ExitedWithCode(3), Eq(report("Overflow")));
     EXPECT_EQ(sink.content(), "");
 
-    { out_stream out(sink, line_end::lf); out << "Result " << '2' << "\n"; }
+    {
+        out_stream out(sink, line_end::lf);
+        out << "Result " << '2' << "\n";
+    }
     EXPECT_EQ(sink.content(), "Result 2\n");
 }
 

@@ -22,6 +22,12 @@ using testing::fake_source;
 
 std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+std::string hex(std::uint32_t bits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+    return text;
+}
+
 std::string rest_of(in_stream& in) {
     std::string rest;
     for (int c; (c = in.peek()) != in_stream::end; in.advance()) rest += static_cast<char>(c);
@@ -36,7 +42,7 @@ constexpr std::uint32_t untouched = 0x7FC0DEADu;
 struct real_case {
     std::string text;
     scan_outcome outcome;
-    std::uint32_t bits; // what the variable holds afterwards
+    std::uint32_t bits;   // what the variable holds afterwards
     std::size_t consumed; // after the whitespace
     std::string rest;
 };
@@ -52,7 +58,11 @@ void check_row(const real_case& row) {
     float value = std::bit_cast<float>(untouched);
     in >> value;
     EXPECT_EQ(in.failure(), row.outcome);
-    EXPECT_EQ(bits_of(value), row.bits) << std::hex << std::showbase;
+    EXPECT_EQ(hex(bits_of(value)), hex(row.bits));
+    if (!in.good()) {
+        int stop = row.rest.empty() ? in_stream::end : static_cast<unsigned char>(row.rest[0]);
+        EXPECT_EQ(in.stop_char(), stop);
+    }
     EXPECT_EQ(rest_of(in), row.rest);
 
     fake_source again(row.text);
@@ -71,27 +81,27 @@ TEST(ScanReal, FormsOfAReal) {
     using enum scan_outcome;
     const real_case rows[] = {
         {"0", ok, 0x00000000, 1, ""},
-        {"-0", ok, 0x80000000, 2, ""},  // negative zero
+        {"-0", ok, 0x80000000, 2, ""}, // negative zero
         {"+0.000", ok, 0x00000000, 6, ""},
-        {".5", ok, 0x3F000000, 2, ""},  // 0.5
-        {"5.", ok, 0x40A00000, 2, ""},  // 5
-        {"-.5", ok, 0xBF000000, 3, ""}, // -0.5
-        {"1e3", ok, 0x447A0000, 3, ""}, // 1000
-        {"2.5E-1", ok, 0x3E800000, 6, ""}, // 0.25
-        {"7e+2", ok, 0x442F0000, 4, ""},   // 700
-        {"7E-0", ok, 0x40E00000, 4, ""},   // 7
-        {"1.5e-000", ok, 0x3FC00000, 8, ""}, // 1.5
-        {"+7", ok, 0x40E00000, 2, ""},       // 7
-        {"010", ok, 0x41200000, 3, ""},      // 10: a leading zero means nothing
-        {"0x10", ok, 0x00000000, 1, "x10"},  // 0; no hexadecimal form
-        {"12abc", ok, 0x41400000, 2, "abc"}, // 12
-        {"1.2.3", ok, 0x3F99999A, 3, ".3"},  // 1.20000005
-        {"1e3.5", ok, 0x447A0000, 3, ".5"},  // 1000
+        {".5", ok, 0x3F000000, 2, ""},                 // 0.5
+        {"5.", ok, 0x40A00000, 2, ""},                 // 5
+        {"-.5", ok, 0xBF000000, 3, ""},                // -0.5
+        {"1e3", ok, 0x447A0000, 3, ""},                // 1000
+        {"2.5E-1", ok, 0x3E800000, 6, ""},             // 0.25
+        {"7e+2", ok, 0x442F0000, 4, ""},               // 700
+        {"7E-0", ok, 0x40E00000, 4, ""},               // 7
+        {"1.5e-000", ok, 0x3FC00000, 8, ""},           // 1.5
+        {"+7", ok, 0x40E00000, 2, ""},                 // 7
+        {"010", ok, 0x41200000, 3, ""},                // 10: a leading zero means nothing
+        {"0x10", ok, 0x00000000, 1, "x10"},            // 0; no hexadecimal form
+        {"12abc", ok, 0x41400000, 2, "abc"},           // 12
+        {"1.2.3", ok, 0x3F99999A, 3, ".3"},            // 1.20000005
+        {"1e3.5", ok, 0x447A0000, 3, ".5"},            // 1000
         {"  \t\n\v\f3.25 x", ok, 0x40500000, 4, " x"}, // 3.25 after whitespace
         {"0.1", ok, 0x3DCCCCCD, 3, ""},                // 0.100000001
         {"-123.456", ok, 0xC2F6E979, 8, ""},           // -123.456001
-        {"16777217", ok, 0x4B800000, 8, ""}, // 2^24 + 1, a tie: to even, 16777216
-        {"16777219", ok, 0x4B800002, 8, ""}, // a tie: to even, 16777220
+        {"16777217", ok, 0x4B800000, 8, ""},           // 2^24 + 1, a tie: to even, 16777216
+        {"16777219", ok, 0x4B800002, 8, ""},           // a tie: to even, 16777220
     };
     for (const auto& row : rows) check_row(row);
 }
@@ -112,7 +122,11 @@ TEST(ScanReal, FailuresConsumeSignPointAndExponentLetter) {
         {"- 5", expected_real_digit, untouched, 1, " 5"},
         {"+-5", expected_real_digit, untouched, 1, "-5"},
         {"inf", expected_real_digit, untouched, 0, "inf"},
-        {"\xb2" "5", expected_real_digit, untouched, 0, "\xb2" "5"},
+        {"\xb2"
+         "5",
+         expected_real_digit, untouched, 0,
+         "\xb2"
+         "5"},
         {"", end_of_input, untouched, 0, ""},
         {" \n ", end_of_input, untouched, 0, ""},
     };
@@ -126,25 +140,39 @@ TEST(ScanReal, ClampingAndGradualUnderflow) {
         {"1e5000", ok, 0x7F7FFFFF, 6, ""}, // 10^5000 is infinite in extended: clamped
         {"-1e39", ok, 0xFF7FFFFF, 5, ""},
         {"1e99999999999999999999", ok, 0x7F7FFFFF, 22, ""},
-        {"3.402823e38", ok, 0x7F7FFFFD, 11, ""},    // 3.40282306e38
-        {"3.4028235e38", ok, 0x7F7FFFFF, 12, ""},   // the largest finite value
-        {"3.40282357e38", ok, 0x7F7FFFFF, 13, ""},  // rounds to 2^128: clamped
+        {"3.402823e38", ok, 0x7F7FFFFD, 11, ""},   // 3.40282306e38
+        {"3.4028235e38", ok, 0x7F7FFFFF, 12, ""},  // the largest finite value
+        {"3.40282357e38", ok, 0x7F7FFFFF, 13, ""}, // rounds to 2^128: clamped
         {"3.4028236e38", ok, 0x7F7FFFFF, 12, ""},
         {"-3.40282357e38", ok, 0xFF7FFFFF, 14, ""},
+        // Either side of the midpoint between the largest value and 2^128,
+        // with 19 digits that the integer path scales.
+        {"3.402823567797336616e38", ok, 0x7F7FFFFF, 23, ""}, // rounds down to it
+        {"3.402823567797336617e38", ok, 0x7F7FFFFF, 23, ""}, // rounds to 2^128: clamped
+        {"-1844674407370955161e27", ok, 0xFF7FFFFF, 23, ""}, // beyond the exponent range
         {"1e-50", ok, 0x00000000, 5, ""},
         {"-1e-50", ok, 0x80000000, 6, ""},          // negative zero
         {"1e-40", ok, 0x000116C2, 5, ""},           // denormal 9.99994610e-41
         {"1.17549435e-38", ok, 0x00800000, 14, ""}, // the smallest normal
         {"1.1754942e-38", ok, 0x007FFFFF, 13, ""},  // the largest denormal
         {"1.4e-45", ok, 0x00000001, 7, ""},         // the smallest denormal
-        {"7.1e-46", ok, 0x00000001, 7, ""},  // above half of it: up to it
-        {"7e-46", ok, 0x00000000, 5, ""},    // below half of it: zero
+        {"7.1e-46", ok, 0x00000001, 7, ""},         // above half of it: up to it
+        {"7e-46", ok, 0x00000000, 5, ""},           // below half of it: zero
         {"-7e-46", ok, 0x80000000, 6, ""},
         {"2.8e-45", ok, 0x00000002, 7, ""},
         {"1e000000000000000000000003", ok, 0x447A0000, 26, ""}, // 1000
         {"1e-99999999999999999999", ok, 0x00000000, 23, ""},
         {"0." + zeros(60) + "1", ok, 0x00000000, 63, ""}, // 1e-61
-        {"0." + zeros(40) + "1", ok, 0x00001BE0, 43, ""}, // 1e-41, a denormal
+        // The exponents past which 64-bit digit strings give only zero or
+        // the clamped value, and their neighbours inside.
+        {"18446744073709551615e-65", ok, 0x00000000, 24, ""},
+        {"-18446744073709551615e-65", ok, 0x80000000, 25, ""},
+        {"18446744073709551615e-64", ok, 0x00000001, 24, ""}, // 1.84e-45
+        {"123456789e-50", ok, 0x00000371, 13, ""},            // 1.23456789e-42
+        {"1e38", ok, 0x7E967699, 4, ""},
+        {"0.1e39", ok, 0x7E967699, 6, ""},
+        {"9999999999999999999e19", ok, 0x7E967699, 22, ""}, // 1e38
+        {"0." + zeros(40) + "1", ok, 0x00001BE0, 43, ""},   // 1e-41, a denormal
     };
     for (const auto& row : rows) check_row(row);
 }
@@ -169,9 +197,9 @@ TEST(ScanReal, LongDigitStrings) {
     const real_case rows[] = {
         {"1234567890123456789012345", ok, 0x6782B708, 25, ""},   // 1.23456794e24
         {"0.1234567890123456789012345", ok, 0x3DFCD6EA, 27, ""}, // 0.123456791
-        {"18446744073709551615", ok, 0x5F800000, 20, ""}, // 2^64 - 1 rounds to 2^64
-        {"18446744073709551616", ok, 0x5F800000, 20, ""}, // 2^64
-        {"9999999999999999999", ok, 0x5F0AC723, 19, ""},  // 1e19
+        {"18446744073709551615", ok, 0x5F800000, 20, ""},        // 2^64 - 1 rounds to 2^64
+        {"18446744073709551616", ok, 0x5F800000, 20, ""},        // 2^64
+        {"9999999999999999999", ok, 0x5F0AC723, 19, ""},         // 1e19
         {"1" + zeros(60) + "e-60", ok, 0x3F800000, 65, ""},
         {zeros(30) + "1.5", ok, 0x3FC00000, 33, ""}, // leading zeros do not count
         // The extended value is exactly the tie 2^24 + 1 once its 64 bits are
@@ -182,7 +210,7 @@ TEST(ScanReal, LongDigitStrings) {
         {"1e28", ok, 0x6E013F39, 4, ""},
         {"1e-27", ok, 0x129E74D2, 5, ""},
         {"1e-28", ok, 0x10FD87B6, 5, ""},
-        {"123456789e-27", ok, 0x2011C086, 13, ""}, // 1.23456787e-19
+        {"123456789e-27", ok, 0x2011C086, 13, ""},                          // 1.23456787e-19
         {"0.000000000000000000000000000123456789", ok, 0x111C8005, 38, ""}, // 1.23456787e-28
         // The largest digit strings that still fold: 10^4932 (4933 digits).
         {"1" + zeros(4932), ok, 0x7F7FFFFF, 4933, ""},
@@ -246,7 +274,8 @@ TEST(ScanReal, FailedStreamDoesNothing) {
 }
 
 // 10^n by repeated squaring is exact up to 10^27, the range of the integer
-// fast path, and the powers reach infinity right after the format's range.
+// fast path; the table holds what it gives up to 10^64; and the powers
+// reach infinity right after the format's range.
 TEST(ScaleDecimal, PowersOfTen) {
     std::uint64_t five = 1;
     for (std::uint64_t n = 0; n <= small_exponent_limit; ++n, five *= 5) {
@@ -257,9 +286,21 @@ TEST(ScaleDecimal, PowersOfTen) {
                     five << (64 - width)};
         EXPECT_EQ(power_of_ten(n), exact);
     }
+    for (int n = 0; n <= tabled_power_limit; ++n) {
+        EXPECT_EQ(tabled_power_of_ten(n), power_of_ten(static_cast<std::uint64_t>(n)))
+            << "10^" << n;
+    }
     EXPECT_FALSE(is_infinite(power_of_ten(4932)));
     EXPECT_TRUE(is_infinite(power_of_ten(4933)));
     EXPECT_TRUE(is_infinite(power_of_ten(std::uint64_t{1} << 62)));
+}
+
+// digits × 10^exponent as the steps define it: one extended multiply or
+// divide by the power of ten that repeated squaring gives.
+ext80 extended_scale(ext80 digits, std::int64_t exponent) {
+    fp_status status;
+    ext80 power = power_of_ten(static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent));
+    return exponent < 0 ? div(digits, power, status) : mul(digits, power, status);
 }
 
 // A digit string of 64 bits at most, spread over all widths, with trailing
@@ -277,15 +318,17 @@ TEST(ScaleDecimal, SmallPathEqualsExtendedPath) {
     int checked = 0;
     auto check = [&](std::uint64_t digits, int e) {
         ext80 fast = scale_decimal_small(digits, e);
-        ext80 general = scale_decimal(from_unsigned(digits), e);
+        ext80 general = extended_scale(from_unsigned(digits), e);
         ++checked;
         if (fast == general) return true;
-        ADD_FAILURE() << digits << "e" << e << ": " << std::hex << fast.sign_exp << ":"
-                      << fast.sig << " against " << general.sign_exp << ":" << general.sig;
+        ADD_FAILURE() << digits << "e" << e << ": " << std::hex << fast.sign_exp << ":" << fast.sig
+                      << " against " << general.sign_exp << ":" << general.sig;
         return false;
     };
+    // clang-format off
     const std::uint64_t edges[] = {1, 2, 3, 5, 9, 10, 0x7FFFFFFFFFFFFFFFu, 0x8000000000000000u,
-                                   0xFFFFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFEu, 1844674407370955161u};
+                                   0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFFFFFFFFFFu, 1844674407370955161u};
+    // clang-format on
     for (std::uint64_t d : edges) {
         for (int e = -small_exponent_limit; e <= small_exponent_limit; ++e) check(d, e);
     }
@@ -297,7 +340,7 @@ TEST(ScaleDecimal, SmallPathEqualsExtendedPath) {
 }
 
 // The read as its steps define it, every digit folded in extended
-// precision, without the uint64 and the integer scaling.
+// precision, without the uint64, the integer scaling and the table.
 float extended_reference(bool negative, const std::string& digits, std::int64_t exponent) {
     fp_status status;
     ext80 v = ext80_zero;
@@ -305,7 +348,7 @@ float extended_reference(bool negative, const std::string& digits, std::int64_t 
         v = mul(v, ext80_ten, status);
         v = add(v, from_unsigned(static_cast<std::uint64_t>(c - '0')), status);
     }
-    ext80 x = scale_decimal(v, exponent);
+    ext80 x = is_zero(v) ? v : extended_scale(v, exponent);
     return narrow_clamped(negative ? negate(x) : x);
 }
 
@@ -322,9 +365,9 @@ TEST(ScanReal, FastPathsEqualExtendedFolding) {
         std::string whole = random_digit_string(rng, rng() % 22);
         std::string fraction = random_digit_string(rng, rng() % 22);
         if (whole.empty() && fraction.empty()) whole = "0";
-        int exponent = static_cast<int>(rng() % 81) - 40;
-        std::string text = (negative ? "-" : "") + whole + "." + fraction + "e" +
-                           std::to_string(exponent);
+        int exponent = static_cast<int>(rng() % 151) - 90;
+        std::string text =
+            (negative ? "-" : "") + whole + "." + fraction + "e" + std::to_string(exponent);
         float expected = extended_reference(negative, whole + fraction,
                                             exponent - static_cast<int>(fraction.size()));
         fake_source source(text);
@@ -332,6 +375,19 @@ TEST(ScanReal, FastPathsEqualExtendedFolding) {
         float value = 0;
         in >> value;
         ASSERT_TRUE(in.good()) << text;
+        ASSERT_EQ(bits_of(value), bits_of(expected)) << text;
+    }
+    // Integers of every width with exponents of the integer path, where
+    // the rounding to single precision meets exact ties.
+    for (int i = 0; i < 100000; ++i) {
+        std::uint64_t digits = random_digits(rng);
+        int exponent = static_cast<int>(rng() % 61) - 30;
+        std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
+        float expected = extended_reference(false, std::to_string(digits), exponent);
+        fake_source source(text);
+        in_stream in(source, nullptr);
+        float value = 0;
+        in >> value;
         ASSERT_EQ(bits_of(value), bits_of(expected)) << text;
     }
 }
@@ -345,8 +401,8 @@ void compare_with_strtof(std::size_t max_digits, int cases, std::uint32_t seed) 
     for (int i = 0; i < cases; ++i) {
         std::string digits = random_digit_string(rng, 1 + rng() % max_digits);
         std::size_t point = rng() % (digits.size() + 1);
-        std::string text = (rng() % 2 == 0 ? "-" : "") + digits.substr(0, point) + "." +
-                           digits.substr(point);
+        std::string text =
+            (rng() % 2 == 0 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
         if (rng() % 2 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 90) - 50);
         float reference = std::strtof(text.c_str(), nullptr);
         if (std::isinf(reference)) continue; // we clamp, strtof does not
@@ -368,6 +424,9 @@ void compare_with_strtof(std::size_t max_digits, int cases, std::uint32_t seed) 
 }
 
 TEST(ScanReal, AgreesWithStrtofButForDoubleRounding) {
+    // The kind of difference allowed: 2^24 + 1 + 10^-15 is a tie once
+    // rounded to 64 bits, and goes to even; strtof rounds it up.
+    EXPECT_EQ(hex(bits_of(std::strtof("16777217.000000000000001", nullptr))), "0x4B800001");
     compare_with_strtof(9, 5000, 1);
     compare_with_strtof(25, 5000, 2);
 }
