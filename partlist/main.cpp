@@ -60,7 +60,10 @@ int main() {
     }
 
     integer ar[capacity];
-    for (int i = 0; i <= k; ++i) ar[i] = 0;
+    // Element 1 is cleared even for k = 0, where the first genvar still
+    // raises it before it stores n into element 0.
+    int cleared = k > 1 ? k : 1;
+    for (int i = 0; i <= cleared; ++i) ar[i] = 0;
     // Once standard output has failed, nothing more can reach it.
     for (integer changed = 1; changed > 0 && !out.failed(); changed = findchanged(ar, k)) {
         genvar(ar, k, changed, n);

@@ -17,7 +17,7 @@ __extension__ typedef unsigned __int128 uint128;
 // 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
 // these are the significands of the powers of ten that the extended format
 // holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65.
-constexpr auto powers_of_five = [] {
+constexpr auto powers_of_five = []() {
     std::array<std::uint64_t, small_exponent_limit + 1> p{};
     p[0] = 1;
     for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
@@ -69,10 +69,10 @@ constexpr ext80 rounded_powers_of_ten[] = {
 
 // 10^n for 0 <= n <= 64: exact from the powers of five up to 10^27, whose
 // significand is 5^n moved up to bit 63 and whose exponent adds n.
-constexpr auto powers_of_ten = [] {
+constexpr auto powers_of_ten = []() {
     std::array<ext80, tabled_power_limit + 1> t{};
     for (std::size_t n = 0; n <= small_exponent_limit; ++n) {
-        int width = std::bit_width(powers_of_five[n]);
+        int width = static_cast<int>(std::bit_width(powers_of_five[n]));
         t[n] = {static_cast<std::uint16_t>(ext80_bias + width - 1 + static_cast<int>(n)),
                 powers_of_five[n] << (64 - width)};
     }
@@ -219,7 +219,7 @@ significand divide_small(std::uint64_t digits, int k) {
     std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
     // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
     // one more bit of shift when the quotient would be below 2^63.
-    int t = 63 + std::bit_width(d) - std::bit_width(digits);
+    int t = 63 + static_cast<int>(std::bit_width(d)) - static_cast<int>(std::bit_width(digits));
     uint128 x = static_cast<uint128>(digits) << t;
     int below = x < (static_cast<uint128>(d) << 63) ? 1 : 0;
     x <<= below;

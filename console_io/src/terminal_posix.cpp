@@ -72,7 +72,7 @@ void take_signals() {
     for (int s : taken_signals) sigaddset(&ours.sa_mask, s);
     for (int i = 0; i < taken_count; ++i) {
         taken[i] = ::sigaction(taken_signals[i], nullptr, &previous_actions[i]) == 0 &&
-                   !(previous_actions[i].sa_flags & SA_SIGINFO) &&
+                   (previous_actions[i].sa_flags & SA_SIGINFO) == 0 &&
                    previous_actions[i].sa_handler == SIG_DFL;
         if (taken[i]) ::sigaction(taken_signals[i], &ours, nullptr);
     }
@@ -96,7 +96,7 @@ void make_single_key(termios& t) {
 } // namespace
 
 single_key_mode::single_key_mode() noexcept {
-    termios settings;
+    termios settings{};
     if (::tcgetattr(STDIN_FILENO, &settings) != 0) return; // Not a terminal.
     saved_settings = settings;
     // The handlers come first, so that no moment passes in single-key mode

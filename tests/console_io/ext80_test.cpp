@@ -103,7 +103,7 @@ bool same_value(ext80 x, ext80 y) { return (is_nan(x) && is_nan(y)) || x == y; }
                                          << flag_names(want.flags);
 }
 
-std::string describe(op o, ext80 a, ext80 b) {
+[[maybe_unused]] std::string describe(op o, ext80 a, ext80 b) {
     return std::string(op_name(o)) + "(" + show(a) + ", " + show(b) + ")";
 }
 

@@ -93,7 +93,7 @@ expect_run() {
     fi
     printf '%s' "$expected" >"$scratch/$program.expected"
     if [ "$dos" = 1 ]; then sed -i 's/$/\r/' "$scratch/$program.expected"; fi
-    printf '%s' "$input" | "$bin" >"$scratch/$program.out" 2>"$scratch/$program.err"
+    printf '%s' "$input" | ${CONSOLE_IO_TEST_WRAPPER:-} "$bin" >"$scratch/$program.out" 2>"$scratch/$program.err"
     actual_status=$?
     [ "$actual_status" = "$status" ] ||
         fail "$program ended with status $actual_status, expected $status"

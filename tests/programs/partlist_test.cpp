@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,16 +31,20 @@ using namespace std::chrono_literals;
 
 const std::string partlist = PARTLIST_PATH;
 
+// Every line feed of the text preceded by a carriage return.
+std::string with_carriage_returns(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
 // The output as this build writes it: each line feed that the program
 // writes becomes the build's line end.
 std::string in_build_form(const std::string& lf_text) {
-    if (build_line_end() == line_end::lf) return lf_text;
-    std::string text;
-    for (char c : lf_text) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
+    return build_line_end() == line_end::lf ? lf_text : with_carriage_returns(lf_text);
 }
 
 // Control characters and bytes above 127 shown as escapes, for traces.
@@ -411,8 +416,10 @@ std::vector<system_call> traced_calls(const std::string& input, run_options opti
     if (fd < 0) return calls;
     ::close(fd);
     options.input = input;
-    run_result r = run_program({strace, "-f", "-e", "trace=read,write", "-o", log, partlist},
-                               options);
+    options.wrap = false;
+    std::vector<std::string> argv{strace, "-f", "-e", "trace=read,write", "-o", log};
+    for (std::string& w : wrapped({partlist})) argv.push_back(w);
+    run_result r = run_program(argv, options);
     std::ifstream trace(log);
     static const std::regex call(R"(^(?:\d+ +)?(read|write)\(([0-2]),.*\) += (-?\d+))");
     for (std::string line; std::getline(trace, line);) {
@@ -458,14 +465,7 @@ TEST(Partlist, WritesAFileOneLineAtATimeAndReadsNoMoreThanItNeeds) {
 
 // What a terminal shows of text that the program wrote: the terminal's
 // output processing turns each line feed into carriage return and line feed.
-std::string as_shown(const std::string& written) {
-    std::string shown;
-    for (char c : written) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
+std::string as_shown(const std::string& written) { return with_carriage_returns(written); }
 
 TEST(PartlistAtATerminal, ShowsTheEchoedNumbersAndThenEveryLine) {
     pty_session session(partlist);
@@ -486,7 +486,11 @@ TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     {
-        pty_session session(strace, {"-e", "trace=write", "-o", log, partlist});
+        std::vector<std::string> args{"-e", "trace=write", "-o", log};
+        for (std::string& w : wrapped({partlist})) args.push_back(w);
+        pty_options no_wrap;
+        no_wrap.wrap = false;
+        pty_session session(strace, args, no_wrap);
         session.send("6 3\r");
         session.read_until(as_shown(in_build_form("2 2 2 \n")), 10s);
         int status = session.wait();

@@ -1,4 +1,5 @@
 #include "support/pty_session.h"
+#include "support/run_program.h"
 
 #include <cerrno>
 #include <csignal>
@@ -134,9 +135,11 @@ pty_session::pty_session(std::string program, std::vector<std::string> args, pty
         report[1] = keep_high(std::exchange(report[1], -1), "pipe");
 
         // Step 3: start the program, and learn whether it got as far as exec.
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        if (options.wrap) words = wrapped(std::move(words));
         std::vector<char*> argv;
-        argv.push_back(program.data());
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : words) argv.push_back(a.data());
         argv.push_back(nullptr);
         child_plan plan{slave_, input, output, options.close_stdin, argv.data(), report[1]};
         pid_ = ::fork();

@@ -32,6 +32,9 @@ struct pty_options {
     // Changes the new terminal's settings (the system's defaults) before
     // the program starts; unset leaves them as they are.
     std::function<void(termios&)> adjust_settings;
+    // Whether the program starts through CONSOLE_IO_TEST_WRAPPER (see
+    // run_program.h).
+    bool wrap = true;
 };
 
 class pty_session {

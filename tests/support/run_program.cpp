@@ -319,6 +319,28 @@ void supervise(child_process& child, input_feeder* feeder, drain* drains, int dr
 
 } // namespace
 
+std::vector<std::string> test_wrapper() {
+    std::vector<std::string> words;
+    const char* text = std::getenv("CONSOLE_IO_TEST_WRAPPER");
+    if (text == nullptr) return words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\0') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            if (*p == '\0') return words;
+        } else {
+            word += *p;
+        }
+    }
+}
+
+std::vector<std::string> wrapped(std::vector<std::string> argv) {
+    std::vector<std::string> full = test_wrapper();
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
 bool run_result::exited() const { return !timed_out && WIFEXITED(wait_status); }
 
 int run_result::exit_code() const { return exited() ? WEXITSTATUS(wait_status) : -1; }
@@ -371,7 +393,7 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     fds.err = err.write_end.get();
     drains[drain_count++] = {std::move(err.read_end), &result.err};
 
-    child_process child = start(argv, fds);
+    child_process child = start(options.wrap ? wrapped(argv) : argv, fds);
     // Only the child may hold the write ends now, so that the drains see
     // the end of the output when the program has ended.
     err.write_end.reset();

@@ -39,7 +39,20 @@ struct run_options {
     // marked as timed out, so that a hanging program fails a test instead
     // of stalling it.
     std::chrono::milliseconds time_limit{30000};
+    // Whether argv goes through the command in CONSOLE_IO_TEST_WRAPPER.
+    // A test that starts a host tool, which in turn starts the program,
+    // turns this off and puts wrapped() around the program's own words.
+    bool wrap = true;
 };
+
+// The words of CONSOLE_IO_TEST_WRAPPER, split at blanks and tabs: the
+// command, an absolute path first, that every program under test starts
+// through (an emulator, valgrind). Empty when the variable is unset or
+// empty.
+std::vector<std::string> test_wrapper();
+
+// argv with the wrapper's words in front of it.
+std::vector<std::string> wrapped(std::vector<std::string> argv);
 
 struct run_result {
     std::string out;        // standard output (empty for /dev/full or closed)

@@ -36,6 +36,7 @@ public:
     static constexpr int end = -1;
 
     in_stream(byte_source& source, out_stream* tie) noexcept;
+    ~in_stream() = default;
     in_stream(const in_stream&) = delete;
     in_stream& operator=(const in_stream&) = delete;
 
