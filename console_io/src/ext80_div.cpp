@@ -6,24 +6,6 @@ namespace {
 
 using namespace ext80_detail;
 
-// Divides the 128-bit number high:low by d, giving the quotient and the
-// remainder; requires high < d, so that the quotient fits in 64 bits.
-inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t d,
-                            std::uint64_t& remainder) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    // The processor divides 128 by 64 bits in one instruction; the generic
-    // 128-bit division of the compiler's runtime is several times slower.
-    std::uint64_t quotient;
-    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [d] "rm"(d));
-    return quotient;
-#else
-    uint128 n = static_cast<uint128>(high) << 64 | low;
-    std::uint64_t quotient = static_cast<std::uint64_t>(n / d);
-    remainder = low - quotient * d; // the true remainder is below d, so 64 bits hold it
-    return quotient;
-#endif
-}
-
 // Step 1 picks the dividend's place so that the 64-bit quotient has its
 // integer bit set; step 2 turns the remainder into the bits below the last
 // place: above, at or below one half, and whether anything is left.
@@ -31,7 +13,7 @@ inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t
     std::uint32_t no_less = x.sig >= y.sig ? 1u : 0u;
     uint128 dividend = static_cast<uint128>(x.sig) << (64 - no_less);
     std::uint64_t remainder;
-    std::uint64_t quotient = divide(high_half(dividend), low_half(dividend), y.sig, remainder);
+    std::uint64_t quotient = divide_128(high_half(dividend), low_half(dividend), y.sig, remainder);
     std::int32_t exp = x.exp - y.exp + ext80_bias - 1 + static_cast<std::int32_t>(no_less);
 
     std::uint64_t rest = y.sig - remainder; // remainder compared with half the divisor

@@ -20,6 +20,24 @@ inline constexpr std::uint64_t quiet_bit = 0x4000000000000000u;
 // significand.
 inline constexpr std::uint64_t half_ulp = 0x8000000000000000u;
 
+// Divides the 128-bit number high:low by d, giving the quotient and the
+// remainder; requires high < d, so that the quotient fits in 64 bits.
+inline std::uint64_t divide_128(std::uint64_t high, std::uint64_t low, std::uint64_t d,
+                                std::uint64_t& remainder) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // The processor divides 128 by 64 bits in one instruction; the generic
+    // 128-bit division of the compiler's runtime is several times slower.
+    std::uint64_t quotient;
+    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [d] "rm"(d));
+    return quotient;
+#else
+    uint128 n = static_cast<uint128>(high) << 64 | low;
+    std::uint64_t quotient = static_cast<std::uint64_t>(n / d);
+    remainder = low - quotient * d; // the true remainder is below d, so 64 bits hold it
+    return quotient;
+#endif
+}
+
 // The format's "indefinite" value, the NaN that an invalid operation gives.
 inline constexpr ext80 default_nan{0xFFFF, 0xC000000000000000u};
 

@@ -1,6 +1,7 @@
 #include "real_scan.h"
 
 #include "console_io/real_io.h"
+#include "ext80_internal.h"
 #include "fp_fault.h"
 
 #include <array>
@@ -12,7 +13,8 @@
 namespace console_io {
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;
+using ext80_detail::divide_128;
+using ext80_detail::uint128;
 
 // 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
 // these are the significands of the powers of ten that the extended format
@@ -189,24 +191,6 @@ significand multiply_small(std::uint64_t digits, int k) {
         ++power;
     }
     return {sig, power};
-}
-
-// The quotient and remainder of high:low by d; requires high < d, so that
-// the quotient fits 64 bits.
-inline std::uint64_t divide_128(std::uint64_t high, std::uint64_t low, std::uint64_t d,
-                                std::uint64_t& remainder) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    // One instruction, where the compiler's runtime takes a general
-    // 128-bit division.
-    std::uint64_t quotient;
-    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [d] "rm"(d));
-    return quotient;
-#else
-    uint128 n = static_cast<uint128>(high) << 64 | low;
-    auto quotient = static_cast<std::uint64_t>(n / d);
-    remainder = low - quotient * d; // below d, so modulo 2^64 is exact
-    return quotient;
-#endif
 }
 
 // digits / 10^k for 1 <= k <= 27, as digits / 5^k × 2^-k. The dividend is
