@@ -16,6 +16,7 @@ const char* describe(scan_outcome outcome) {
     switch (outcome) {
     case scan_outcome::ok: return "the read succeeded";
     case scan_outcome::end_of_input: return "the input ended";
+    case scan_outcome::read_error: return "the input could not be read";
     case scan_outcome::expected_digit:
         return "an integer must start with a digit, after an optional sign";
     case scan_outcome::expected_hex_digit:
@@ -46,7 +47,7 @@ bool in_stream::begin_read() noexcept {
     int c;
     while (is_space(c = peek())) advance();
     if (c == end) {
-        fail(scan_outcome::end_of_input);
+        fail(read_error_ != 0 ? scan_outcome::read_error : scan_outcome::end_of_input);
         return false;
     }
     return true;
@@ -66,7 +67,10 @@ int in_stream::underflow() noexcept {
         io_result got = source_.read(block_, block_size);
         if (got.count == 0) {
             if (got.error == EINTR) continue;
-            ended_ = true; // The end of the input, or an error: both end it.
+            // The end of the input, or an error: both end it, but an error
+            // is remembered, so that it is not taken for a normal end.
+            read_error_ = got.error;
+            ended_ = true;
             break;
         }
         std::size_t n = got.count;

@@ -48,10 +48,13 @@ int refuse(const char* program, const char* what) noexcept {
 int refuse_read(const char* program, const char* expected) noexcept {
     finish(program, 1);
     // Where the read stopped: the character itself when it can be shown,
-    // its code otherwise, nothing at the end of the input.
-    char where[24] = "";
+    // its code otherwise, nothing at the end of the input; the system's
+    // reason when reading failed.
+    char where[96] = "";
     int c = in.stop_char();
-    if (c > ' ' && c < 127) {
+    if (in.failure() == scan_outcome::read_error) {
+        std::snprintf(where, sizeof where, " (%s)", platform::error_text(in.read_error()));
+    } else if (c > ' ' && c < 127) {
         std::snprintf(where, sizeof where, " (at \"%c\")", c);
     } else if (c != in_stream::end) {
         std::snprintf(where, sizeof where, " (at byte 0x%02x)", static_cast<unsigned>(c));

@@ -36,8 +36,12 @@ namespace {
 
 // The signals that would end the process by default while the terminal is
 // in single-key mode. With the signal keys off, none of them can come from
-// the keyboard, but any of them can be sent from outside.
-constexpr int taken_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// the keyboard, but any of them can be sent from outside. The faults of the
+// program itself (SIGSEGV and the like) are left alone: the key wait's code
+// raises none of them.
+constexpr int taken_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGPIPE,   SIGPROF, SIGVTALRM,
+                                 SIGXCPU, SIGXFSZ, SIGPOLL};
 constexpr int taken_count = sizeof taken_signals / sizeof taken_signals[0];
 
 // Written before any handler is installed and only read while one is, so a

@@ -92,6 +92,20 @@ TEST(InStream, ANumberAtTheEndIsReadAndTheNextReadFails) {
     EXPECT_EQ(in.stop_char(), in_stream::end);
 }
 
+TEST(InStream, AReadErrorEndsTheInputButIsNoNormalEnd) {
+    fake_source source("5 ");
+    source.error_at_end = EIO;
+    in_stream in(source, nullptr);
+    std::int16_t a = 0;
+    std::int16_t b = 8;
+    in >> a >> b;
+    EXPECT_EQ(a, 5) << "what came before the error is read normally";
+    EXPECT_EQ(b, 8);
+    EXPECT_EQ(in.failure(), scan_outcome::read_error);
+    EXPECT_EQ(in.read_error(), EIO);
+    EXPECT_EQ(source.reads, 2) << "a failed source is not asked again";
+}
+
 TEST(InStream, AFailedReadMakesEveryLaterReadDoNothing) {
     fake_sink sink;
     out_stream out(sink, line_end::lf);

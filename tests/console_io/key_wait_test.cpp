@@ -201,7 +201,9 @@ TEST_P(signal_during_wait, RestoresTheTerminalThenDiesOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
                          ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
-                                           signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT}),
+                                           signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
+                                           signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
+                                           signal_case{"CpuLimit", SIGXCPU}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program that ignores hang-ups goes on ignoring them during the wait.

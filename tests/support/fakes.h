@@ -61,6 +61,7 @@ public:
 
     std::deque<std::string> chunks;
     int interrupt_first = 0;
+    int error_at_end = 0;   // an errno value in place of the end of the input
     int reads = 0;          // calls that delivered bytes or the end
     std::size_t largest_request = 0;
 
@@ -71,7 +72,7 @@ public:
         }
         ++reads;
         if (n > largest_request) largest_request = n;
-        if (chunks.empty()) return {0, 0};
+        if (chunks.empty()) return {0, error_at_end};
         std::string& front = chunks.front();
         std::size_t take = front.size() < n ? front.size() : n;
         front.copy(bytes, take);

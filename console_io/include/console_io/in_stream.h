@@ -21,6 +21,7 @@ class out_stream;
 enum class scan_outcome {
     ok,
     end_of_input,          // The input ended before a number began.
+    read_error,            // Reading the input failed before a number began.
     expected_digit,        // An Integer starts with a digit, after an optional sign.
     expected_hex_digit,    // 0x must be followed by a hexadecimal digit.
     expected_real_digit,   // A Real needs a digit before or after its point.
@@ -48,6 +49,9 @@ public:
     scan_outcome failure() const noexcept { return failure_; }
     // The character at which the failed read stopped, or `end`.
     int stop_char() const noexcept { return stop_char_; }
+    // The system's error code when reading the input failed, or 0: such a
+    // failure ends the input too, but it is no normal end.
+    int read_error() const noexcept { return read_error_; }
 
     // The common steps of every read: nothing at all on a failed stream,
     // then the flush of the tied stream, then whitespace skipped. Returns
@@ -74,6 +78,7 @@ private:
     scan_outcome failure_ = scan_outcome::ok;
     int stop_char_ = end;
     bool ended_ = false; // the source reached its end, an error or a Ctrl-Z
+    int read_error_ = 0;
     std::size_t next_ = 0;
     std::size_t last_ = 0;
     char block_[block_size];
