@@ -11,9 +11,9 @@ the ratio lowval / peer is taken within the round; the table shows the
 median of those ratios.
 
 Peak memory is the child's ru_maxrss from wait4, taken by the small static
-peak_rss beside the peers, since a child spawned from Python carries the
-interpreter's high-water mark (see peak_rss.c): lowval's peak on 100 MB of
-input must equal its peak on 1 KB, since it keeps one 512-byte block and the
+program peak_rss (peak_rss.c), since a child spawned straight from Python
+carries the interpreter's high-water mark: lowval's peak on 100 MB of input
+must equal its peak on 1 KB, since it keeps one 512-byte block and the
 smallest value, never the series.
 
 Start-up: midval on 999 numbers, over many starts, against an empty
@@ -21,8 +21,8 @@ statically linked C program; that is all midval does besides starting.
 
 With strace installed, the system calls of one run of each are counted.
 
-Usage: lowval_bench.py [--build DIR] [--rounds N] [--starts N] [--no-strace]
-                       [--tmp DIR]
+Usage: lowval_bench.py [--build DIR] [--rounds N] [--starts N] [--pairs N]
+                       [--no-strace] [--tmp DIR]
 DIR is a build tree configured with -DCONSOLE_IO_BENCHMARKS=ON, best in
 Release; the default is build/release beside this script's parent.
 """
@@ -31,8 +31,8 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -197,17 +197,29 @@ def write_sized_inputs(series_path, work):
     return small, large
 
 
-def peak_memory(programs, small, large, out_path):
-    print("\nPeak memory (ru_maxrss of the child, the largest of 3 runs):\n")
-    print("| program | 1 KB input | 100 MB input | |")
-    print("|---|---:|---:|---|")
+def peak_memory(programs, small, large, out_path, pairs):
+    """Peak memory on 1 KB and on 100 MB, run in pairs one right after the
+    other. Most of ru_maxrss is the program's own code, mapped from the page
+    cache, and how much of it is mapped drifts with what the machine caches
+    at the moment; two runs next to each other see the same cache, so the
+    pairs are compared, not runs far apart."""
+    print(f"\nPeak memory (ru_maxrss of the child; medians of {pairs} pairs of runs):\n")
+    print("| program | 1 KB input | 100 MB input | median of the differences | |")
+    print("|---|---:|---:|---:|---|")
     for name in ["lowval"] + PEERS:
-        peaks = [max(peak_of(programs, name, path, out_path) for _ in range(3))
-                 for path in (small, large)]
+        small_peaks, large_peaks = [], []
+        for i in range(pairs):
+            paths = (small, large) if i % 2 == 0 else (large, small)
+            peaks = {path: peak_of(programs, name, path, out_path) for path in paths}
+            small_peaks.append(peaks[small])
+            large_peaks.append(peaks[large])
+        growth = statistics.median(b - a for a, b in zip(small_peaks, large_peaks))
         note = ""
         if name == "lowval":
-            note = "must be the same: " + ("met" if peaks[0] == peaks[1] else "MISSED")
-        print(f"| {name} | {peaks[0]} KiB | {peaks[1]} KiB | {note} |", flush=True)
+            note = "must be the same: " + ("met" if growth <= 0 else "MISSED")
+        print(f"| {name} | {statistics.median(small_peaks):.0f} KiB "
+              f"| {statistics.median(large_peaks):.0f} KiB | {growth:+.0f} KiB | {note} |",
+              flush=True)
 
 
 SUMMARY_LINE = re.compile(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:(\d+)\s+)?(\w+)\s*$")
@@ -277,6 +289,8 @@ def main():
                         help="timed rounds of the series (default 7)")
     parser.add_argument("--starts", type=int, default=400,
                         help="starts of midval and of the empty program (default 400)")
+    parser.add_argument("--pairs", type=int, default=7,
+                        help="pairs of runs on 1 KB and 100 MB for peak memory (default 7)")
     parser.add_argument("--no-strace", action="store_true",
                         help="skip the system-call counts")
     parser.add_argument("--tmp", default=tempfile.gettempdir(),
@@ -303,7 +317,7 @@ def main():
         if strace is not None:
             show_calls(strace, programs, series, out_path)
         small, large = write_sized_inputs(series, work)
-        peak_memory(programs, small, large, out_path)
+        peak_memory(programs, small, large, out_path, args.pairs)
 
 
 if __name__ == "__main__":

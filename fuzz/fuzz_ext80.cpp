@@ -39,19 +39,8 @@ ext80 to_ext80(const std::uint8_t* bytes) {
     return a;
 }
 
-long double to_hardware(ext80 a) {
-    long double x = 0;
-    std::memcpy(&x, &a.sig, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &a.sign_exp, 2);
-    return x;
-}
-
-ext80 from_hardware(long double x) {
-    ext80 a;
-    std::memcpy(&a.sig, &x, 8);
-    std::memcpy(&a.sign_exp, reinterpret_cast<const char*>(&x) + 8, 2);
-    return a;
-}
+long double to_hardware(ext80 a) { return fuzzing::to_long_double(a); }
+ext80 from_hardware(long double x) { return fuzzing::from_long_double(x); }
 
 // The x87 exceptions are cleared before an operation and read after it.
 // The operands are loaded from and the result is stored to volatile

@@ -29,7 +29,9 @@ struct expected_read {
     std::int16_t value = 0;   // when the read succeeds
 };
 
-bool is_white(int c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; }
+bool is_white(int c) {
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // The digit's value in the base, or -1.
 int digit_of(int c, unsigned base) {
@@ -74,7 +76,8 @@ expected_read reference_integer(std::string_view text, std::size_t pos) {
     }
 
     std::uint32_t residue = 0;
-    for (int d; (d = digit_of(c(i), base)) >= 0; ++i) residue = (residue * base + static_cast<unsigned>(d)) % 65536;
+    for (int d; (d = digit_of(c(i), base)) >= 0; ++i)
+        residue = (residue * base + static_cast<unsigned>(d)) % 65536;
     if (minus) residue = (65536 - residue) % 65536;
     return {scan_outcome::ok, r.skipped, i, to_integer(residue)};
 }

@@ -41,7 +41,9 @@ struct expected_real {
     std::int64_t exponent = 0;      // after e, saturated
 };
 
-bool is_white(int c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; }
+bool is_white(int c) {
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+}
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Exponents past this behave alike: ten to their power is infinite in the
@@ -121,25 +123,31 @@ bool hardware_fold(const expected_real& r, long double& value) {
     return true;
 }
 
-// The Real that the read must store, bit for bit.
+// The decimal exponent that scales the digits: the exponent after e less
+// the count of fraction digits.
+std::int64_t scale_of(const expected_real& r) {
+    return r.exponent - static_cast<std::int64_t>(r.digits_after.size());
+}
+
+// The digits, not zero, times ten to the scale, each step rounded.
+long double hardware_scaled(long double digits, std::int64_t e) {
+    std::uint64_t n = e < 0 ? 0 - static_cast<std::uint64_t>(e) : static_cast<std::uint64_t>(e);
+    long double power = hardware_power_of_ten(n);
+    if (e > 0) return digits * power;
+    if (e == 0) return digits;
+    if (!std::isinf(power)) return digits / power;
+    // Beyond 10^4932 the power is infinite, but a long digit string over
+    // it need not be below the range: the library divides by 10^4932
+    // first and then by the rest, and so does the reference.
+    return digits / hardware_power_of_ten(4932) / hardware_power_of_ten(n - 4932);
+}
+
+// The Real that the read must store: the sign, then one rounding to single
+// precision, clamped at the largest finite value.
 float hardware_real(const expected_real& r, long double digits) {
     if (digits == 0) return r.negative ? -0.0f : 0.0f; // 0e5000 is no 0 × infinity
-    std::int64_t e = r.exponent - static_cast<std::int64_t>(r.digits_after.size());
-    long double x = digits;
-    std::uint64_t n = e < 0 ? static_cast<std::uint64_t>(-e) : static_cast<std::uint64_t>(e);
-    long double power = hardware_power_of_ten(n);
-    if (e > 0) {
-        x = digits * power;
-    } else if (e < 0 && !std::isinf(power)) {
-        x = digits / power;
-    } else if (e < 0) {
-        // Beyond 10^4932 the power is infinite, but a long digit string
-        // over it need not be below the range: the library divides by
-        // 10^4932 first and then by the rest, and so does the reference.
-        x = digits / hardware_power_of_ten(4932) / hardware_power_of_ten(n - 4932);
-    }
-    if (r.negative) x = -x;
-    auto f = static_cast<float>(x);
+    long double x = hardware_scaled(digits, scale_of(r));
+    auto f = static_cast<float>(r.negative ? -x : x);
     return std::isinf(f) ? std::copysign(FLT_MAX, f) : f;
 }
 
@@ -148,12 +156,28 @@ bool all_zeros(const expected_real& r) {
            r.digits_after.find_first_not_of('0') == std::string_view::npos;
 }
 
+// The extended value before narrowing, which the float alone shows only
+// where a difference in its last bits moves the rounding: the library's
+// general scaling and its integer fast path must both give the hardware's
+// bits.
+void check_scaling(const expected_real& want, long double digits) {
+    if (digits == 0) return;
+    std::int64_t e = scale_of(want);
+    ext80 expected = fuzzing::from_long_double(hardware_scaled(digits, e));
+    FUZZ_CHECK(scale_decimal(fuzzing::from_long_double(digits), e) == expected);
+    if (digits < 0x1p64L && e >= -small_exponent_limit && e <= small_exponent_limit) {
+        auto d = static_cast<std::uint64_t>(digits);
+        FUZZ_CHECK(scale_decimal_small(d, static_cast<int>(e)) == expected);
+    }
+}
+
 void check_value(const expected_real& want, long double digits, float got) {
     FUZZ_CHECK(std::isfinite(got));
     FUZZ_CHECK(std::signbit(got) == want.negative);
     if (all_zeros(want)) FUZZ_CHECK(got == 0);
     FUZZ_CHECK(std::bit_cast<std::uint32_t>(got) ==
                std::bit_cast<std::uint32_t>(hardware_real(want, digits)));
+    check_scaling(want, digits);
 }
 
 void read_real(in_stream& in, float& value, bool by_operator, const expected_real& want) {

@@ -85,7 +85,7 @@ std::string midval(in_stream& in, out_stream& out) {
     if (!(in >> n).good() || n < 1) return printed;
     printed += "Enter array\n";
     out << "Enter array\n";
-    for (integer i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         if (!(in >> a[i]).good()) return printed;
     }
 
@@ -102,8 +102,9 @@ std::string midval(in_stream& in, out_stream& out) {
     out << "Result " << result << "\n";
 
     // The middle by position, as the count's parity says, never by value.
-    real middle = n % 2 != 0 ? a[(n + 1) / 2]
-                             : static_cast<real>((static_cast<double>(a[n / 2]) + a[n / 2 + 1]) / 2);
+    real middle = n % 2 != 0
+                      ? a[(n + 1) / 2]
+                      : static_cast<real>((static_cast<double>(a[n / 2]) + a[n / 2 + 1]) / 2);
     FUZZ_CHECK(std::bit_cast<std::uint32_t>(result) == std::bit_cast<std::uint32_t>(middle));
     std::string text = print(result);
     check_real_text(result, text);
@@ -128,16 +129,19 @@ constexpr std::size_t accepted_before_failing[4] = {static_cast<std::size_t>(-1)
 // in all are left alone.
 constexpr std::size_t most_digits = 4900;
 
+std::size_t digit_count(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += c >= '0' && c <= '9' ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return -1;
     std::uint8_t shape = data[0];
     fuzzing::stream_input input = fuzzing::stream_input::from(data + 1, size - 1);
-    if (std::count_if(input.raw.begin(), input.raw.end(), [](char c) { return c >= '0' && c <= '9'; }) >
-        static_cast<std::ptrdiff_t>(most_digits)) {
-        return -1;
-    }
+    if (digit_count(input.raw) > most_digits) return -1;
 
     testing::fake_sink sink;
     sink.char_device = (shape & 1) != 0;

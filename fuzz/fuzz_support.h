@@ -5,24 +5,26 @@
 #pragma once
 
 #include "console_io/in_stream.h"
+#include "ext80.h"
 #include "support/fakes.h"
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // A property that does not hold ends the run with an abort, which libFuzzer
 // reports as a crash and saves the input that caused it.
-#define FUZZ_CHECK(condition)                                                        \
-    do {                                                                             \
-        if (!(condition)) {                                                          \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__,    \
-                         #condition);                                                \
-            std::abort();                                                            \
-        }                                                                            \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 namespace console_io::fuzzing {
@@ -44,6 +46,25 @@ inline std::string translated(std::string_view raw) {
 inline int char_at(std::string_view text, std::size_t pos) {
     return pos < text.size() ? static_cast<unsigned char>(text[pos]) : in_stream::end;
 }
+
+#if LDBL_MANT_DIG == 64
+// On x86-64 `long double` is the 80-bit extended format itself, stored as
+// the significand and then the sign and exponent, so the hardware's values
+// convert to the software type and back bit for bit.
+inline ext80 from_long_double(long double x) {
+    ext80 a;
+    std::memcpy(&a.sig, &x, 8);
+    std::memcpy(&a.sign_exp, reinterpret_cast<const char*>(&x) + 8, 2);
+    return a;
+}
+
+inline long double to_long_double(ext80 a) {
+    long double x = 0;
+    std::memcpy(&x, &a.sig, 8);
+    std::memcpy(reinterpret_cast<char*>(&x) + 8, &a.sign_exp, 2);
+    return x;
+}
+#endif
 
 // The first two bytes of every stream input steer how it is delivered;
 // the rest is the raw text. Byte 0: bits 0-3 pick the longest chunk, bits

@@ -1,7 +1,5 @@
 #include "console_io/out_stream.h"
 
-#include "int_text.h"
-
 #include <cassert>
 #include <cerrno>
 
@@ -12,9 +10,10 @@ line_end build_line_end() {
 }
 
 out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
-    : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()) {}
+    : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()),
+      fast_limit_(unit_buffered_ ? 0 : buffer_size) {}
 
-out_stream& out_stream::operator<<(std::int16_t value) noexcept {
+out_stream& out_stream::insert_integer(std::int16_t value) noexcept {
     char text[integer_text_size];
     return insert(text, format_integer(value, text));
 }
@@ -62,6 +61,7 @@ void out_stream::write_all(const char* bytes, std::size_t n) noexcept {
         if (done.count == 0) {
             if (done.error == EINTR) continue;
             error_ = done.error != 0 ? done.error : EIO;
+            fast_limit_ = 0;
             return;
         }
         bytes += done.count;

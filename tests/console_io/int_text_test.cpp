@@ -1,4 +1,4 @@
-#include "int_text.h"
+#include "console_io/int_text.h"
 
 #include <gtest/gtest.h>
 

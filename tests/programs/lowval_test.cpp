@@ -113,8 +113,8 @@ TEST(Lowval, PrintsTheSmallestOfTheWorkedExamples) {
 TEST(Lowval, KeepsTheStartingValueAgainstLargerOrEqualValues) {
     expect_results({
         {"3.37e38 3.4028235e38 1e39 1e5000 0\n", start_value}, // 1e39 and up are clamped
-        {"3.370001e38 3.37e38 0\n", start_value}, // above it, then equal to it
-        {"3.369999e38 0\n", "3.369999e+38"},      // just below it
+        {"3.370001e38 3.37e38 0\n", start_value},              // above it, then equal to it
+        {"3.369999e38 0\n", "3.369999e+38"},                   // just below it
     });
 }
 
@@ -123,8 +123,8 @@ TEST(Lowval, TakesTheSmallestNotTheNearestToZero) {
         {"-1 -7 -3 0\n", "-7"},
         {"3 3 3 0\n", "3"},
         {"-0.5 2 -0.5 0\n", "-0.5"},
-        {"1e-40 1 0\n", "9.999946e-41"},  // a denormal is no zero
-        {"1e-45 0\n", "1.401298e-45"},    // nor is the smallest one
+        {"1e-40 1 0\n", "9.999946e-41"}, // a denormal is no zero
+        {"1e-45 0\n", "1.401298e-45"},   // nor is the smallest one
         {"-3.4028235e38 -1e39 0\n", "-3.402823e+38"},
         {"7\n\n  \t-2.5e1\r\n+3\v\f0", "-25"},
     });
@@ -136,10 +136,10 @@ TEST(Lowval, EndsTheSeriesAtAnyZero) {
         {"4 0.0 -5 0\n", "4"},
         {"4 .0e7 -5 0\n", "4"},
         {"4 00 -5 0\n", "4"},
-        {"4 1e-46 -5 0\n", "4"},   // rounds to zero in single precision
-        {"4 -1e-50 -5 0\n", "4"},  // and to negative zero
-        {"4 0x5 -5 0\n", "4"},     // 0, and the rest is never read
-        {"5 0 x\n", "5"},          // nothing after the zero is read
+        {"4 1e-46 -5 0\n", "4"},  // rounds to zero in single precision
+        {"4 -1e-50 -5 0\n", "4"}, // and to negative zero
+        {"4 0x5 -5 0\n", "4"},    // 0, and the rest is never read
+        {"5 0 x\n", "5"},         // nothing after the zero is read
     });
 }
 
@@ -195,8 +195,9 @@ TEST(Lowval, WorksThroughFilesAndPipes) {
 std::string long_series() {
     std::string text;
     for (int i = 0; i < 20000; ++i) {
-        text += i == 12345 ? "-0.125" : std::to_string(1000 + (i * 7919) % 9973) + "." +
-                                            std::to_string(i % 100);
+        text += i == 12345
+                    ? "-0.125"
+                    : std::to_string(1000 + (i * 7919) % 9973) + "." + std::to_string(i % 100);
         text += i % 10 == 9 ? "\n" : " ";
     }
     return text + "0\n";
@@ -313,8 +314,8 @@ TEST(Lowval, ReportsAFailedWriteOnceAtTheEnd) {
         {"closed", output_kind::closed, EBADF},
     };
     for (const auto& sink : sinks) {
-        for (const std::string& input : {std::string("5 -2 0"), std::string("5 -2"),
-                                         padded("5 -2 0", 512, "A")}) {
+        for (const std::string& input :
+             {std::string("5 -2 0"), std::string("5 -2"), padded("5 -2 0", 512, "A")}) {
             SCOPED_TRACE(std::string(sink.name) + ", input " + printable(input.substr(0, 8)));
             run_options options;
             options.out = sink.out;

@@ -142,7 +142,7 @@ TEST(Midval, ReadsNoMoreThanCountNumbers) {
     });
 }
 
-TEST(Midval, ReadsNumbersAcrossLinesAndBlanks) {
+TEST(Midval, ReadsTheCountAsAnIntegerAndTheValuesAsReals) {
     expect_results({
         {"\n\n 2\t\n\n 1\r\n\v\f2\r\n", "1.5"},
         {"2 .5 5.", "2.75"},
@@ -358,10 +358,11 @@ TEST(Midval, ReportsAFailedWriteBeforeARefusal) {
         SCOPED_TRACE(sink.name);
         run_options options;
         options.out = sink.out;
-        expect_refusals({{"0", "", write_error(sink.error) + below_one + "0\n"},
-                         {"2 1", "", write_error(sink.error) +
-                                         "midval: expected number 2 of 2: " + ended + "\n"}},
-                        options);
+        expect_refusals(
+            {{"0", "", write_error(sink.error) + below_one + "0\n"},
+             {"2 1", "",
+              write_error(sink.error) + "midval: expected number 2 of 2: " + ended + "\n"}},
+            options);
     }
 }
 

@@ -266,11 +266,16 @@ TEST(Partlist, RefusesANegativeNumberOfParts) {
 }
 
 TEST(Partlist, RefusesAnInputThatIsNotThere) {
-    for (input_kind in : {input_kind::dev_null, input_kind::closed}) {
-        run_options options;
-        options.in = in;
-        expect_refusals({{"", n_expected + "the input ended\n"}}, options);
-    }
+    run_options empty;
+    empty.in = input_kind::dev_null;
+    expect_refusals({{"", n_expected + "the input ended\n"}}, empty);
+
+    // A closed standard input is no normal end: the reason is told.
+    run_options closed;
+    closed.in = input_kind::closed;
+    expect_refusals({{"", n_expected + "the input could not be read (" +
+                              std::strerror(EBADF) + ")\n"}},
+                    closed);
 }
 
 std::string write_error(int error) {

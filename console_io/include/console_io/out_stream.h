@@ -9,6 +9,7 @@
 #pragma once
 
 #include "console_io/byte_io.h"
+#include "console_io/int_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,27 @@ public:
         return insert(text, std::strlen(text));
     }
     out_stream& operator<<(char c) noexcept { return insert(&c, 1); }
-    out_stream& operator<<(std::int16_t value) noexcept;
+    out_stream& operator<<(std::int16_t value) noexcept {
+        // Straight into the buffer when it has room for the longest text.
+        if (integer_text_size <= fast_room()) {
+            used_ += format_integer(value, buffer_ + used_);
+            return *this;
+        }
+        return insert_integer(value);
+    }
     out_stream& operator<<(out_stream& (*manipulator)(out_stream&)) noexcept {
         return manipulator(*this);
     }
 
     // One insertion of n bytes: buffered, then flushed if unit buffering is on.
     out_stream& insert(const char* bytes, std::size_t n) noexcept {
+        // The common case, text that fits a buffered stream in good state,
+        // costs one comparison.
+        if (n <= fast_room()) {
+            std::memcpy(buffer_ + used_, bytes, n);
+            used_ += n;
+            return *this;
+        }
         if (failed()) return *this;
         if (n <= buffer_size - used_) {
             if (n != 0) std::memcpy(buffer_ + used_, bytes, n);
@@ -67,6 +82,13 @@ public:
     int error() const noexcept { return error_; }
 
 private:
+    // The room that insertions may fill without further checks: none while
+    // unit buffering is on or once the stream has failed.
+    std::size_t fast_room() const noexcept {
+        return used_ < fast_limit_ ? fast_limit_ - used_ : 0;
+    }
+
+    out_stream& insert_integer(std::int16_t value) noexcept;
     void overflow(const char* bytes, std::size_t n) noexcept;
     void hand_over() noexcept;
     void write_all(const char* bytes, std::size_t n) noexcept;
@@ -75,6 +97,7 @@ private:
     line_end ends_;
     bool unit_buffered_;
     int error_ = 0;
+    std::size_t fast_limit_; // buffer_size, or 0 (see fast_room)
     std::size_t used_ = 0;
     char buffer_[buffer_size];
 };

@@ -1,0 +1,174 @@
+// Signals that end the programs while they sit at a terminal: during line
+// input, before the Enter, and during the key wait of midval and lowval.
+// However a program dies, it dies of that signal, and the terminal's
+// settings are afterwards exactly what they were before it started.
+
+#include "support/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <vector>
+
+#if !defined(PARTLIST_PATH) || !defined(MIDVAL_PATH) || !defined(LOWVAL_PATH)
+#error "PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH must name the binaries under test"
+#endif
+
+namespace console_io::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for a loaded machine; only a failing test waits this long.
+constexpr std::chrono::milliseconds patience = 10s;
+
+enum class moment { line_input, key_wait };
+
+struct signal_case {
+    std::string program;
+    std::string name; // for the test's name: program, moment, signal
+    moment when;
+    std::string typed; // what is typed before the signal comes
+    int signal;
+    bool from_key; // sent by the terminal's interrupt key, not by kill
+};
+
+void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
+
+// For each program: a line input cut short before its Enter, and, for the
+// two that have one, the whole input, after which the key wait begins.
+std::vector<signal_case> signal_cases() {
+    const struct {
+        const char* name;
+        std::string path;
+        std::string half_line;
+        std::string whole;
+    } programs[] = {
+        {"partlist", PARTLIST_PATH, "6\r3", ""},
+        {"midval", MIDVAL_PATH, "3\r5 1", "3\r5 1 3\r"},
+        {"lowval", LOWVAL_PATH, "5 -2\r7", "5 -2 0\r"},
+    };
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"Int", SIGINT}, {"Term", SIGTERM}, {"Hup", SIGHUP}, {"Quit", SIGQUIT}};
+    std::vector<signal_case> cases;
+    for (const auto& p : programs) {
+        const std::string base = std::string(p.name) + "_";
+        for (const auto& s : signals) {
+            cases.push_back({p.path, base + "LineInput_" + s.name, moment::line_input, p.half_line,
+                             s.number, false});
+            if (!p.whole.empty()) {
+                cases.push_back({p.path, base + "KeyWait_" + s.name, moment::key_wait, p.whole,
+                                 s.number, false});
+            }
+        }
+        // At line input the interrupt key is the terminal's, and it works.
+        cases.push_back({p.path, base + "LineInput_CtrlC", moment::line_input, p.half_line + "\x03",
+                         SIGINT, true});
+    }
+    return cases;
+}
+
+// Settings unlike the system's defaults in fields the key wait changes, so
+// that putting back the defaults instead of what was there shows. The
+// interrupt key stays Ctrl-C for the row that types it.
+void make_unusual(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    t.c_iflag |= IXOFF;
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    t.c_cc[VMIN] = 3;
+    t.c_cc[VTIME] = 7;
+}
+
+// Whether the process is blocked in a read of `count` bytes from its
+// standard input, as the kernel shows the system call it sleeps in.
+bool blocked_in_read(pid_t pid, unsigned long count) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    std::string buffer;
+    std::string size;
+    if (!(file >> number >> fd >> buffer >> size)) return false;
+    return number == SYS_read && std::stoul(fd, nullptr, 16) == 0 &&
+           std::stoul(size, nullptr, 16) == count;
+}
+
+bool syscalls_visible() {
+    std::ifstream file("/proc/self/syscall");
+    std::string word;
+    return static_cast<bool>(file >> word);
+}
+
+// Line input: the input stream waits in a read of its 512-byte block for
+// a line that has not been ended yet.
+void await_line_input(pty_session& session) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!blocked_in_read(session.pid(), 512)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the program never waited for a line; the terminal shows: "
+            << session.read_until("", 0ms);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// The key wait: the terminal has left line mode, which happens only once
+// the handlers that put it back are in place.
+void await_key_wait(pty_session& session) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while ((session.settings().c_lflag & ICANON) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the program never reached the key wait; the terminal shows: "
+            << session.read_until("", 0ms);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::string ending_of(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
+    return "wait status " + std::to_string(status);
+}
+
+class signal_at_terminal : public ::testing::TestWithParam<signal_case> {};
+
+TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
+    const signal_case& c = GetParam();
+    if (c.when == moment::line_input && !syscalls_visible()) {
+        GTEST_SKIP() << "/proc does not show where a process waits";
+    }
+    pty_options options;
+    options.adjust_settings = make_unusual;
+    pty_session session(c.program, {}, options);
+    const termios before = session.settings();
+
+    if (c.when == moment::line_input) {
+        // The half line first, so that the program waits with it typed; the
+        // interrupt key, if any, comes after that.
+        const std::string line = c.from_key ? c.typed.substr(0, c.typed.size() - 1) : c.typed;
+        session.send(line);
+        ASSERT_NO_FATAL_FAILURE(await_line_input(session));
+        if (c.from_key) session.send(c.typed.substr(line.size()));
+    } else {
+        session.send(c.typed);
+        ASSERT_NO_FATAL_FAILURE(await_key_wait(session));
+    }
+    if (!c.from_key) session.signal(c.signal);
+
+    EXPECT_EQ(ending_of(session.wait(patience)), std::string("signal ") + ::strsignal(c.signal));
+    EXPECT_EQ(describe_settings(session.settings()), describe_settings(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, signal_at_terminal, ::testing::ValuesIn(signal_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace console_io::testing
