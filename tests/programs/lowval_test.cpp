@@ -151,11 +151,22 @@ TEST(Lowval, EndsTheSeriesAtTheEndOfTheInput) {
         {"5 -2\n", "-2"},
         {"5 -2\x1a -9 0\n", "-2"}, // Ctrl-Z ends the input
     });
-    for (input_kind in : {input_kind::dev_null, input_kind::closed}) {
-        run_options options;
-        options.in = in;
-        expect_results({{"", start_value}}, options);
-    }
+    run_options empty;
+    empty.in = input_kind::dev_null;
+    expect_results({{"", start_value}}, empty);
+}
+
+// A standard input that cannot be read is no end of the series: a result
+// from it would report a failure as success.
+TEST(Lowval, RefusesAnInputThatCannotBeRead) {
+    run_options closed;
+    closed.in = input_kind::closed;
+    run_result r = run_lowval("", closed);
+    EXPECT_EQ(r.out, "") << r;
+    EXPECT_EQ(r.err, "lowval: expected a real number: the input could not be read (" +
+                         std::string(std::strerror(EBADF)) + ")\n")
+        << r;
+    EXPECT_EQ(r.exit_code(), 1) << r;
 }
 
 struct channel_case {

@@ -281,11 +281,14 @@ TEST(Midval, RefusesAMissingCount) {
         {"x", count_prompt,
          no_count + "an integer must start with a digit, after an optional sign (at \"x\")\n"},
     });
-    for (input_kind in : {input_kind::dev_null, input_kind::closed}) {
-        run_options options;
-        options.in = in;
-        expect_refusals({{"", count_prompt, no_count + ended + "\n"}}, options);
-    }
+    run_options empty;
+    empty.in = input_kind::dev_null;
+    expect_refusals({{"", count_prompt, no_count + ended + "\n"}}, empty);
+    run_options closed;
+    closed.in = input_kind::closed;
+    expect_refusals({{"", count_prompt,
+                      no_count + "the input could not be read (" + std::strerror(EBADF) + ")\n"}},
+                    closed);
 }
 
 TEST(Midval, RefusesAMissingNumber) {
