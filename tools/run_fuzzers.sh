@@ -25,17 +25,18 @@ status=0
 # at the failing input otherwise.
 trap 'if [ "$status" -eq 0 ]; then rm -rf "$work"; fi' EXIT
 
-for target in "${targets[@]}"; do
-    binary=$build/fuzz/$target
+# Runs one target and prints one line on how it went; returns 1 on failure.
+run_target() {
+    local target=$1
+    local binary=$build/fuzz/$target
     if [ ! -x "$binary" ]; then
         echo "run_fuzzers: $binary is missing; build with the preset fuzz first" >&2
-        status=1
-        exit 1
+        return 1
     fi
-    corpus=$work/$target/corpus
+    local corpus=$work/$target/corpus
     mkdir -p "$corpus" "$work/$target/artifacts"
     cp "$root/fuzz/corpus/$target/"* "$corpus/"
-    log=$work/$target/log
+    local log=$work/$target/log
 
     # A sanitizer report must end the run: the builds of the preset stop at
     # the first one, and these options make sure of it for the rest.
@@ -45,14 +46,25 @@ for target in "${targets[@]}"; do
            -print_final_stats=1 -artifact_prefix="$work/$target/artifacts/" \
            "$corpus" >"$log" 2>&1 &&
        ! grep -q -e 'runtime error:' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$log"; then
+        local runs rate
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
         echo "$target: passed, $runs runs in ${seconds} s, $rate runs/s, corpus of $(ls "$corpus" | wc -l) inputs"
     else
-        status=1
         echo "$target: FAILED; log $log" >&2
         grep -m 20 -e 'check failed' -e 'ERROR:' -e 'runtime error:' -e 'Test unit written' \
             -e 'SUMMARY' "$log" >&2 || tail -n 30 "$log" >&2
+        return 1
     fi
+}
+
+# The targets run side by side, so the whole run takes about SECONDS.
+pids=()
+for target in "${targets[@]}"; do
+    run_target "$target" &
+    pids+=("$!")
+done
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
 done
 exit "$status"
