@@ -636,12 +636,26 @@ bool feed_all(live_program& program, const std::vector<repeated>& parts) {
 
 constexpr long mib = 1024; // in KiB, as the kernel counts memory
 
+// Whether the programs carry the address sanitizer, as this test does when
+// they do: its shadow memory and quarantine make any bound meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitized = true;
+#else
+constexpr bool address_sanitized = false;
+#endif
+#else
+constexpr bool address_sanitized = false;
+#endif
+
 // The peak so far, kept in the test's record so that a run shows the figure.
 void expect_peak_below(const live_program& program, long bound_kib) {
     long peak = program.peak_kib();
     ::testing::Test::RecordProperty("peak_kib", std::to_string(peak));
     EXPECT_GT(peak, 0) << "no high-water mark shown";
-    EXPECT_LT(peak, bound_kib);
+    if (!address_sanitized) EXPECT_LT(peak, bound_kib);
 }
 constexpr std::size_t fifty_mb = 50'000'000;
 
