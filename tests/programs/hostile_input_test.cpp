@@ -655,7 +655,9 @@ void expect_peak_below(const live_program& program, long bound_kib) {
     long peak = program.peak_kib();
     ::testing::Test::RecordProperty("peak_kib", std::to_string(peak));
     EXPECT_GT(peak, 0) << "no high-water mark shown";
-    if (!address_sanitized) EXPECT_LT(peak, bound_kib);
+    if (!address_sanitized) {
+        EXPECT_LT(peak, bound_kib);
+    }
 }
 constexpr std::size_t fifty_mb = 50'000'000;
 
