@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Runs what the README tells a newcomer to run, so that it cannot go stale.
+
+- Every example session (a ```console block) is replayed: each "$ " line runs
+  in bash with the built programs first on PATH, and what it prints, standard
+  error after standard output as a terminal shows it, must be the lines that
+  follow, byte for byte.
+- The first set-up command runs in a scratch copy of the source tree, as on a
+  fresh checkout; its output must be the partitions of 6 into 3 parts.
+- The second set-up command must be the one CI runs.
+
+Usage: readme_test.py SOURCE_DIR BIN_DIR... [--no-build]
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def blocks(text, kind):
+    return re.findall(r"^```" + kind + r"\n(.*?)^```\n", text, re.S | re.M)
+
+
+def sessions(text):
+    """(command, expected output) pairs of every console block."""
+    pairs = []
+    for block in blocks(text, "console"):
+        command, expected = None, []
+        for line in block.splitlines(keepends=True):
+            if line.startswith("$ "):
+                if command is not None:
+                    pairs.append((command, "".join(expected)))
+                command, expected = line[2:].rstrip("\n"), []
+            else:
+                expected.append(line)
+        if command is not None:
+            pairs.append((command, "".join(expected)))
+    return pairs
+
+
+def run(command, env, cwd=None):
+    done = subprocess.run(["bash", "-c", command], env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1800)
+    return done.stdout.decode("utf-8", "replace")
+
+
+def check_sessions(text, bin_dirs):
+    env = dict(os.environ, PATH=os.pathsep.join(bin_dirs + [os.environ.get("PATH", "")]))
+    failures = 0
+    pairs = sessions(text)
+    for command, expected in pairs:
+        got = run(command, env)
+        if got != expected:
+            failures += 1
+            print(f"FAILED: {command}\n  expected {expected!r}\n  got      {got!r}")
+    print(f"{len(pairs)} example commands replayed, {failures} differ")
+    return failures == 0 and len(pairs) > 0
+
+
+def copy_tree(source, target):
+    ignore = shutil.ignore_patterns("build", "build-*", ".git", "Testing", "__pycache__")
+    shutil.copytree(source, target, ignore=ignore, symlinks=True)
+
+
+def check_setup(text, source, build):
+    setup = text.split("## Set-up", 1)[1].split("\n## ", 1)[0]
+    commands = [b.strip() for b in blocks(setup, "sh")]
+    if len(commands) != 2:
+        print(f"FAILED: the set-up section has {len(commands)} commands, not 2")
+        return False
+    ok = True
+    ci = open(os.path.join(source, ".ci", "run")).read()
+    if commands[1] not in ci.splitlines():
+        print(f"FAILED: CI does not run the README's test command {commands[1]!r}")
+        ok = False
+    if build:
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = os.path.join(scratch, "tree")
+            copy_tree(source, tree)
+            got = run(commands[0], dict(os.environ), cwd=tree)
+            if not got.endswith("1 1 4 \n1 2 3 \n2 2 2 \n"):
+                print(f"FAILED: {commands[0]}\n  printed ...{got[-400:]!r}")
+                ok = False
+            else:
+                print("the set-up command builds and lists the partitions of 6 into 3 parts")
+    return ok
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    source, bin_dirs = args[0], args[1:]
+    text = open(os.path.join(source, "README.md")).read()
+    ok = check_sessions(text, bin_dirs)
+    ok = check_setup(text, source, "--no-build" not in sys.argv) and ok
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
