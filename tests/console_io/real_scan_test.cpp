@@ -401,8 +401,12 @@ void compare_with_strtof(std::size_t max_digits, int cases, std::uint32_t seed) 
     for (int i = 0; i < cases; ++i) {
         std::string digits = random_digit_string(rng, 1 + rng() % max_digits);
         std::size_t point = rng() % (digits.size() + 1);
-        std::string text =
-            (rng() % 2 == 0 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+        // Built piece by piece: GCC 12 at -O3 misreads a chain of string
+        // concatenations as overlapping copies (-Wrestrict).
+        std::string text = rng() % 2 == 0 ? "-" : "";
+        text.append(digits, 0, point);
+        text += '.';
+        text.append(digits, point);
         if (rng() % 2 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 90) - 50);
         float reference = std::strtof(text.c_str(), nullptr);
         if (std::isinf(reference)) continue; // we clamp, strtof does not
