@@ -57,6 +57,14 @@ std::string hex(std::uint32_t bits) {
     return s;
 }
 
+std::string hex64(std::uint64_t v) {
+    char s[19];
+    std::snprintf(s, sizeof s, "0x%016llx", static_cast<unsigned long long>(v));
+    return s;
+}
+
+constexpr std::uint64_t recorded_digest = 0x0921a61bb723c779u;
+
 TEST(RealTextSample, AgreesWithTheSlowReference) {
     int mismatches = 0, unchecked = 0;
     for (std::uint32_t bits : sample_patterns()) {
@@ -75,6 +83,39 @@ TEST(RealTextSample, AgreesWithTheSlowReference) {
     }
     EXPECT_EQ(mismatches, 0);
     if (unchecked != 0) std::printf("%d exact halves unchecked: no 80-bit long double\n", unchecked);
+}
+
+// The exact halves that fixed notation meets below 1024, as bit patterns:
+// the odd multiples of 1/128, which go whichever way the extended steps take
+// them and so are where another platform's arithmetic could show.
+std::vector<std::uint32_t> exact_half_patterns() {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t k = 1; k < 1024 * 128; k += 2) {
+        out.push_back(std::bit_cast<std::uint32_t>(static_cast<float>(k) / 128.0f));
+    }
+    return out;
+}
+
+// A digest of every text the sample and the exact halves give, recorded on
+// x86-64, where the reference checks each of them: any other platform must
+// print the very same bytes, the exact halves included, which its own
+// reference cannot check without an 80-bit long double.
+TEST(RealTextSample, PrintsTheSameBytesOnEveryPlatform) {
+    std::uint64_t digest = 0xcbf29ce484222325u; // FNV-1a, 64 bits
+    auto add = [&digest](const char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3u;
+        }
+    };
+    std::vector<std::uint32_t> patterns = sample_patterns();
+    std::vector<std::uint32_t> halves = exact_half_patterns();
+    patterns.insert(patterns.end(), halves.begin(), halves.end());
+    for (std::uint32_t bits : patterns) {
+        char text[real_text_size];
+        add(text, format_real(std::bit_cast<float>(bits), text));
+        add("\n", 1);
+    }
+    EXPECT_EQ(hex64(digest), hex64(recorded_digest));
 }
 
 // The reference's single rounding, checked against the C library's
