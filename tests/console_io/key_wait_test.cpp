@@ -3,50 +3,24 @@
 // its own or with its input redirected.
 
 #include "support/pty_session.h"
+#include "support/scratch_file.h"
+#include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
+using console_io::testing::await_key_wait;
 using console_io::testing::describe_settings;
+using console_io::testing::patience;
 using console_io::testing::pty_options;
 using console_io::testing::pty_session;
-using namespace std::chrono_literals;
-
-// Long enough for a loaded machine; only a failing test waits this long.
-constexpr std::chrono::milliseconds patience = 10s;
-
-// A file in the temporary directory, removed again at the end of the test.
-class scratch_file {
-public:
-    explicit scratch_file(const std::string& contents) {
-        static int count = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("key_wait_test." + std::to_string(::getpid()) + "." + std::to_string(++count)))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << contents;
-    }
-    ~scratch_file() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-    std::string contents() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string path_;
-};
+using console_io::testing::scratch_file;
 
 // Reads the probe's output up to the end of its last line.
 std::string read_to_end(pty_session& session) {
@@ -70,13 +44,7 @@ protected:
         session.emplace(KEY_WAIT_PROBE, std::move(args), std::move(options));
         before = session->settings();
         session->send(integer_line);
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        while (session->settings().c_lflag & ICANON) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                << "the probe never reached the key wait; the terminal shows: "
-                << session->read_until("", 0ms);
-            std::this_thread::sleep_for(1ms);
-        }
+        await_key_wait(*session, "the probe");
     }
 
     std::optional<pty_session> session;

@@ -5,7 +5,9 @@
 // Each test runs the built binaries as processes and compares exact bytes
 // and the way each process ended; memory is measured on the process itself.
 
-#include "console_io/out_stream.h"
+#include "support/process_state.h"
+#include "support/program_runs.h"
+#include "support/program_text.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,7 +26,6 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -45,52 +45,12 @@ const std::string partlist = PARTLIST_PATH;
 const std::string midval = MIDVAL_PATH;
 const std::string lowval = LOWVAL_PATH;
 
-// The output as this build writes it: each line feed that the program
-// writes becomes the build's line end.
-std::string in_build_form(const std::string& lf_text) {
-    if (build_line_end() == line_end::lf) return lf_text;
-    std::string text;
-    for (char c : lf_text) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
-}
-
-// Control characters and bytes above 127 shown as escapes, for traces.
-std::string printable(std::string_view bytes) {
-    std::string shown;
-    for (unsigned char c : bytes.substr(0, 60)) {
-        if (c >= 32 && c < 127) {
-            shown += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            shown += esc;
-        }
-    }
-    if (bytes.size() > 60) shown += "... (" + std::to_string(bytes.size()) + " bytes)";
-    return shown;
-}
+// Inputs run to megabytes: a trace shows their start and their length.
+constexpr std::size_t traced_bytes = 60;
 
 const std::string count_prompt = "Enter array elements count\n";
 const std::string prompts = count_prompt + "Enter array\n";
-const std::string fault_report = "Floating point error: Overflow.\nAbnormal program termination\n";
 const std::string start_value = "3.37e+38"; // lowval's, when no value is below it
-
-const std::string no_digit = "an integer must start with a digit, after an optional sign";
-const std::string no_hex_digit = "0x must be followed by a hexadecimal digit";
-const std::string no_real_digit = "a real number needs a digit before or after its point";
-const std::string no_exponent_digit = "an exponent needs a digit after the e and its sign";
-const std::string ended = "the input ended";
-
-// How a run ends: standard output (with LF line ends), standard error and
-// the exit status.
-struct outcome {
-    std::string out;
-    std::string err;
-    int status = 0;
-};
 
 outcome partlist_lines(const std::string& lines) { return {lines, "", 0}; }
 outcome midval_result(const std::string& text) {
@@ -110,30 +70,10 @@ outcome lowval_refusal(const std::string& why) {
     return {"", "lowval: expected a real number: " + why + "\n", 1};
 }
 
-void expect_outcome(const run_result& r, const outcome& expected) {
-    EXPECT_EQ(r.out, in_build_form(expected.out)) << r;
-    EXPECT_EQ(r.err, expected.err) << r;
-    EXPECT_EQ(r.exit_code(), expected.status) << r;
-}
-
 run_result run_with(const std::string& program, const std::string& input,
                     run_options options = {}) {
     options.input = input;
     return run_program({program}, options);
-}
-
-// `count` copies of "1 ", the start of a line of many ones.
-std::string ones(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "1 ";
-    return text;
-}
-
-// `text` padded with blanks to exactly `size` bytes, then `tail`.
-std::string padded(std::string text, std::size_t size, const std::string& tail) {
-    EXPECT_LE(text.size(), size) << "the padded text is already too long";
-    text.resize(size, ' ');
-    return text + tail;
 }
 
 struct garbage_case {
@@ -192,7 +132,7 @@ TEST(HostileInput, RefusesBinaryBytesNamingTheByte) {
         {&lowval, std::string("5 0\0\0", 5), lowval_result("5")},
     };
     for (const garbage_case& c : cases) {
-        SCOPED_TRACE(*c.program + " \"" + printable(c.input) + "\"");
+        SCOPED_TRACE(*c.program + " \"" + printable(c.input, traced_bytes) + "\"");
         expect_outcome(run_with(*c.program, c.input), c.expected);
     }
 }
@@ -263,7 +203,7 @@ TEST(HostileInput, DropsACarriageReturnAnywhereInANumber) {
         inputs.push_back(c.before + everywhere + c.after);
         for (const run_options& options : file_and_single_bytes()) {
             for (const std::string& input : inputs) {
-                SCOPED_TRACE(*c.program + " \"" + printable(input) + "\"" +
+                SCOPED_TRACE(*c.program + " \"" + printable(input, traced_bytes) + "\"" +
                              (options.piece_size != 0 ? " a byte at a time" : ""));
                 expect_outcome(run_with(*c.program, input, options), c.whole);
             }
@@ -290,7 +230,7 @@ TEST(HostileInput, EndsTheInputAtACtrlZAnywhereInANumber) {
                 // wait would take the next byte, whichever read that fell in.
                 std::string input = c.before + c.number.substr(0, i) + "\x1a";
                 if (options.piece_size == 0) input += c.number.substr(i) + c.after;
-                SCOPED_TRACE(*c.program + " \"" + printable(input) + "\"" +
+                SCOPED_TRACE(*c.program + " \"" + printable(input, traced_bytes) + "\"" +
                              (options.piece_size != 0 ? " a byte at a time" : ""));
                 expect_outcome(run_with(*c.program, input, options), c.cut_at[i]);
             }
@@ -326,7 +266,7 @@ TEST(HostileInput, ReadsAnExponentOfAMillionDigits) {
         {"0." + zeros + "1e1000001", "1", "1"}, // the exponent cancels the fraction
     };
     for (const long_exponent_case& c : cases) {
-        SCOPED_TRACE(printable(c.number));
+        SCOPED_TRACE(printable(c.number, traced_bytes));
         expect_outcome(run_with(midval, "1\n" + c.number + "\n"), midval_result(c.midval_text));
         expect_outcome(run_with(lowval, c.number + " 0\n"), lowval_result(c.lowval_text));
     }
@@ -534,19 +474,6 @@ bool live_program::feed(std::string_view bytes) {
     return bytes.empty();
 }
 
-// The system call the process is blocked in, as the kernel shows it:
-// number, then arguments. A running process shows "running" instead.
-bool blocked_in_read(pid_t pid, std::size_t count) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    std::string buffer;
-    std::string size;
-    if (!(file >> number >> fd >> buffer >> size)) return false;
-    return number == SYS_read && std::stoul(fd, nullptr, 16) == 0 &&
-           std::stoul(size, nullptr, 16) == count;
-}
-
 bool live_program::awaits_read(std::size_t count) {
     while (std::chrono::steady_clock::now() < deadline_) {
         int queued = -1;
@@ -601,12 +528,6 @@ int live_program::wait() {
         }
     }
     return status_;
-}
-
-std::string ending_of(int status) {
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
-    return "wait status " + std::to_string(status);
 }
 
 // Whether this system shows a process's blocking system call and memory,
@@ -836,7 +757,7 @@ TEST(BrokenSurroundings, PartlistEndsWhenItsReaderLeavesAfterTheFirstLine) {
         std::string err;
     } cases[] = {
         {false, std::string("signal ") + ::strsignal(SIGPIPE), ""},
-        {true, "exit 1", std::string("partlist: write error: ") + std::strerror(EPIPE) + "\n"},
+        {true, "exit 1", write_error("partlist", EPIPE)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ignored ? "SIGPIPE ignored" : "SIGPIPE by default");
@@ -876,9 +797,7 @@ TEST(BrokenSurroundings, EachProgramEndsWhenItsReaderIsGoneBeforeItWrites) {
             program.end_input();
             EXPECT_EQ(ending_of(program.wait()),
                       ignored ? "exit 1" : std::string("signal ") + ::strsignal(SIGPIPE));
-            EXPECT_EQ(program.err(), ignored ? std::string(p.name) +
-                                                   ": write error: " + std::strerror(EPIPE) + "\n"
-                                             : "");
+            EXPECT_EQ(program.err(), ignored ? write_error(p.name, EPIPE) : "");
         }
     }
 }

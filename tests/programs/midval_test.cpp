@@ -3,24 +3,18 @@
 // and every test compares the exact bytes it writes and the status it ends
 // with, which is the code of the key that ended its wait.
 
-#include "console_io/out_stream.h"
+#include "support/program_runs.h"
+#include "support/program_text.h"
 #include "support/pty_session.h"
 #include "support/run_program.h"
+#include "support/scratch_file.h"
+#include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifndef MIDVAL_PATH
@@ -34,36 +28,6 @@ using namespace std::chrono_literals;
 
 const std::string midval = MIDVAL_PATH;
 
-// Long enough for a loaded machine; only a failing test waits this long.
-constexpr std::chrono::milliseconds patience = 10s;
-
-// The output as this build writes it: each line feed that the program
-// writes becomes the build's line end.
-std::string in_build_form(const std::string& lf_text) {
-    if (build_line_end() == line_end::lf) return lf_text;
-    std::string text;
-    for (char c : lf_text) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
-}
-
-// Control characters and bytes above 127 shown as escapes, for traces.
-std::string printable(const std::string& bytes) {
-    std::string shown;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127) {
-            shown += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            shown += esc;
-        }
-    }
-    return shown;
-}
-
 run_result run_midval(const std::string& input, run_options options = {}) {
     options.input = input;
     return run_program({midval}, options);
@@ -72,16 +36,10 @@ run_result run_midval(const std::string& input, run_options options = {}) {
 const std::string count_prompt = "Enter array elements count\n";
 const std::string prompts = count_prompt + "Enter array\n";
 
-// The whole of standard output of a run that prints `result`.
-std::string output_with(const std::string& result) {
-    return in_build_form(prompts + "Result " + result + "\n");
-}
-
-// `text` padded with blanks to exactly `size` bytes, then `tail`.
-std::string padded(std::string text, std::size_t size, const std::string& tail) {
-    EXPECT_LE(text.size(), size) << "the padded text is already too long";
-    text.resize(size, ' ');
-    return text + tail;
+// A run that prints `result`: the prompts and the result line, nothing on
+// standard error, and `status`, the code of the key that ended the wait.
+outcome result_of(const std::string& result, int status = 0) {
+    return {prompts + "Result " + result + "\n", "", status};
 }
 
 // A count and then the numbers 1 to count, one per line.
@@ -102,10 +60,7 @@ struct result_case {
 void expect_results(const std::vector<result_case>& cases) {
     for (const result_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        run_result r = run_midval(c.input);
-        EXPECT_EQ(r.out, output_with(c.result)) << r;
-        EXPECT_EQ(r.err, "") << r;
-        EXPECT_EQ(r.exit_code(), 0) << r;
+        expect_outcome(run_midval(c.input), result_of(c.result));
     }
 }
 
@@ -160,35 +115,10 @@ TEST(Midval, TakesEveryCountAnIntegerCanHold) {
     });
 }
 
-struct channel_case {
-    const char* name;
-    input_kind in;
-    std::size_t piece_size;
-    std::chrono::milliseconds pause;
-    output_kind out;
-};
-
-const channel_case channels[] = {
-    {"file to file", input_kind::file, 0, 0ms, output_kind::file},
-    {"file to pipe", input_kind::file, 0, 0ms, output_kind::pipe},
-    {"pipe to file", input_kind::pipe, 0, 0ms, output_kind::file},
-    {"pipe to pipe", input_kind::pipe, 0, 0ms, output_kind::pipe},
-    {"byte by byte to file", input_kind::pipe, 1, 2ms, output_kind::file},
-    {"byte by byte to pipe", input_kind::pipe, 1, 2ms, output_kind::pipe},
-};
-
 TEST(Midval, WorksThroughFilesAndPipes) {
-    for (const channel_case& c : channels) {
+    for (const channel& c : files_and_pipes()) {
         SCOPED_TRACE(c.name);
-        run_options options;
-        options.in = c.in;
-        options.piece_size = c.piece_size;
-        options.pause = c.pause;
-        options.out = c.out;
-        run_result r = run_midval(" 4\n 1 2\n 3 10\n", options);
-        EXPECT_EQ(r.out, output_with("2.5")) << r;
-        EXPECT_EQ(r.err, "") << r;
-        EXPECT_EQ(r.exit_code(), 0) << r;
+        expect_outcome(run_midval(" 4\n 1 2\n 3 10\n", c.options), result_of("2.5"));
     }
 }
 
@@ -199,16 +129,9 @@ TEST(Midval, ReadsManyBlocksFromAPipe) {
     options.pause = 1ms;
     options.out = output_kind::pipe;
     run_result r = run_midval(one_to(32767), options);
-    EXPECT_EQ(r.out, output_with("16384")) << r;
+    EXPECT_EQ(r.out, in_build_form(result_of("16384").out)) << r;
     EXPECT_EQ(r.exit_code(), 0) << r;
 }
-
-struct key_case {
-    const char* name;
-    std::string input;
-    std::string result;
-    int status;
-};
 
 // With standard input redirected, the key is the byte after the blocks that
 // the stream took in: 512 at a time, and one more block only when a number
@@ -216,27 +139,19 @@ struct key_case {
 TEST(Midval, EndsWithTheCodeOfTheByteAfterTheStreamsBlocks) {
     std::string long_list = "400\n"; // 804 bytes, elements 200 and 201 in the middle
     for (int i = 1; i <= 400; ++i) long_list += i == 200 ? "2 " : i == 201 ? "4 " : "1 ";
-    const key_case cases[] = {
-        {"byte 513", padded("3 5 1 3", 512, "m and more"), "1", 'm'},
-        {"high byte 513", padded("1 7", 512, "\xe9"), "7", 0xe9},
-        {"block ends the input", padded("1 7", 512, ""), "7", 0},
-        {"byte 1025", padded(long_list, 1024, "K"), "3", 'K'},
+    const std::vector<run_case> cases = {
+        {"byte 513", padded("3 5 1 3", 512, "m and more"), result_of("1", 'm')},
+        {"high byte 513", padded("1 7", 512, "\xe9"), result_of("7", 0xe9)},
+        {"block ends the input", padded("1 7", 512, ""), result_of("7", 0)},
+        {"byte 1025", padded(long_list, 1024, "K"), result_of("3", 'K')},
         // The 9 is byte 512: the read of it looks one byte further.
-        {"last number ends the block", padded("1", 511, "9") + padded("", 512, "K"), "9", 'K'},
+        {"last number ends the block", padded("1", 511, "9") + padded("", 512, "K"),
+         result_of("9", 'K')},
         // Blanks up to the end of the block: the number after them is read.
-        {"number after the block", padded("3 1 2", 512, padded("3", 512, "Z")), "2", 'Z'},
+        {"number after the block", padded("3 1 2", 512, padded("3", 512, "Z")),
+         result_of("2", 'Z')},
     };
-    for (input_kind in : {input_kind::file, input_kind::pipe}) {
-        for (const key_case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (in == input_kind::file ? ", file" : ", pipe"));
-            run_options options;
-            options.in = in;
-            run_result r = run_midval(c.input, options);
-            EXPECT_EQ(r.out, output_with(c.result)) << r;
-            EXPECT_EQ(r.err, "") << r;
-            EXPECT_EQ(r.exit_code(), c.status) << r;
-        }
-    }
+    expect_from_file_and_pipe(midval, cases);
 }
 
 struct refusal_case {
@@ -251,10 +166,7 @@ struct refusal_case {
 void expect_refusals(const std::vector<refusal_case>& cases, run_options options = {}) {
     for (const refusal_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        run_result r = run_midval(c.input, options);
-        EXPECT_EQ(r.out, in_build_form(c.out)) << r;
-        EXPECT_EQ(r.err, c.message) << r;
-        EXPECT_EQ(r.exit_code(), 1) << r;
+        expect_outcome(run_midval(c.input, options), {c.out, c.message, 1});
     }
 }
 
@@ -271,24 +183,19 @@ TEST(Midval, RefusesACountBelowOne) {
 }
 
 const std::string no_count = "midval: expected the count of numbers: ";
-const std::string ended = "the input ended";
-const std::string no_real_digit = "a real number needs a digit before or after its point";
 
 TEST(Midval, RefusesAMissingCount) {
     expect_refusals({
         {"", count_prompt, no_count + ended + "\n"},
         {" \n\n", count_prompt, no_count + ended + "\n"},
-        {"x", count_prompt,
-         no_count + "an integer must start with a digit, after an optional sign (at \"x\")\n"},
+        {"x", count_prompt, no_count + no_digit + " (at \"x\")\n"},
     });
     run_options empty;
     empty.in = input_kind::dev_null;
     expect_refusals({{"", count_prompt, no_count + ended + "\n"}}, empty);
     run_options closed;
     closed.in = input_kind::closed;
-    expect_refusals({{"", count_prompt,
-                      no_count + "the input could not be read (" + std::strerror(EBADF) + ")\n"}},
-                    closed);
+    expect_refusals({{"", count_prompt, no_count + read_failure(EBADF) + "\n"}}, closed);
 }
 
 TEST(Midval, RefusesAMissingNumber) {
@@ -298,8 +205,7 @@ TEST(Midval, RefusesAMissingNumber) {
         {"3 1 x 2", prompts, "midval: expected number 2 of 3: " + no_real_digit + " (at \"x\")\n"},
         {"3 1 - 2", prompts,
          "midval: expected number 2 of 3: " + no_real_digit + " (at byte 0x20)\n"},
-        {"2 1 1e+", prompts,
-         "midval: expected number 2 of 2: an exponent needs a digit after the e and its sign\n"},
+        {"2 1 1e+", prompts, "midval: expected number 2 of 2: " + no_exponent_digit + "\n"},
         {"3 1\x1a 2 3", prompts, "midval: expected number 2 of 3: " + ended + "\n"},
     });
 }
@@ -310,92 +216,34 @@ TEST(Midval, RefusesAMissingNumber) {
 TEST(Midval, StopsWithTheFaultReportOnARealOf5000Digits) {
     const std::string digits(5000, '9');
     const std::string halves = std::string(2500, '3') + "." + std::string(2500, '3');
-    const std::string report = "Floating point error: Overflow.\nAbnormal program termination\n";
     for (const std::string& input : {"3\n1 " + digits + " 2\n", "1\n." + digits + "\n",
                                      "2\n" + halves + "\n1\n", "1 -" + digits}) {
         for (output_kind out : {output_kind::file, output_kind::pipe}) {
             SCOPED_TRACE(printable(input.substr(0, 12)) + "...");
             run_options options;
             options.out = out;
-            run_result r = run_midval(input, options);
-            EXPECT_EQ(r.out, in_build_form(prompts)) << r;
-            EXPECT_EQ(r.err, report) << r;
-            EXPECT_EQ(r.exit_code(), 3) << r;
+            expect_outcome(run_midval(input, options), {prompts, fault_report, 3});
         }
     }
 }
-
-std::string write_error(int error) {
-    return std::string("midval: write error: ") + std::strerror(error) + "\n";
-}
-
-struct sink_case {
-    const char* name;
-    output_kind out;
-    int error;
-};
-
-const sink_case failing_sinks[] = {
-    {"/dev/full", output_kind::dev_full, ENOSPC},
-    {"closed", output_kind::closed, EBADF},
-};
 
 // The write error outranks the key: status 1 whatever the key was.
 TEST(Midval, ReportsAFailedWriteOnceAtTheEnd) {
-    for (const sink_case& sink : failing_sinks) {
-        for (const std::string& input : {std::string("3 5 1 3"), padded("3 5 1 3", 512, "A")}) {
-            SCOPED_TRACE(std::string(sink.name) + ", input " + printable(input.substr(0, 8)));
-            run_options options;
-            options.out = sink.out;
-            run_result r = run_midval(input, options);
-            EXPECT_EQ(r.err, write_error(sink.error)) << r;
-            EXPECT_EQ(r.exit_code(), 1) << r;
-        }
-    }
+    expect_write_errors(midval, "midval", {"3 5 1 3", padded("3 5 1 3", 512, "A")});
 }
 
 // The prompt was written, and failed, before the read was refused: both
 // are told, in the order they happened.
 TEST(Midval, ReportsAFailedWriteBeforeARefusal) {
-    for (const sink_case& sink : failing_sinks) {
+    for (const failing_sink& sink : failing_sinks()) {
         SCOPED_TRACE(sink.name);
         run_options options;
         options.out = sink.out;
-        expect_refusals(
-            {{"0", "", write_error(sink.error) + below_one + "0\n"},
-             {"2 1", "",
-              write_error(sink.error) + "midval: expected number 2 of 2: " + ended + "\n"}},
-            options);
+        const std::string failed = write_error("midval", sink.error);
+        expect_refusals({{"0", "", failed + below_one + "0\n"},
+                         {"2 1", "", failed + "midval: expected number 2 of 2: " + ended + "\n"}},
+                        options);
     }
-}
-
-// What a terminal shows of text that the program wrote: the terminal's
-// output processing turns each line feed into carriage return and line feed.
-std::string as_shown(const std::string& written) {
-    std::string shown;
-    for (char c : in_build_form(written)) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
-
-// Waits until the program has entered its key wait: the terminal has left
-// line mode. A key typed before that would be taken into a line and echoed.
-void await_key_wait(pty_session& session) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (session.settings().c_lflag & ICANON) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "midval never reached the key wait; the terminal shows: "
-            << printable(session.read_until("", 0ms));
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-// Everything the terminal has shown, once the program has ended and a
-// moment has passed for anything still on its way, such as a late echo.
-std::string screen_at_end(pty_session& session) {
-    return printable(session.read_until("text that never appears", 200ms));
 }
 
 // Types one line after the text before it has appeared on the screen, so
@@ -426,46 +274,9 @@ TEST(MidvalAtATerminal, ShowsTheResultThenEndsWithTheKeysCode) {
                                      "1 2\r\n3 10\r\n" + as_shown("Result 2.5\n");
         EXPECT_EQ(printable(session.read_until(as_shown("Result 2.5\n"), patience)),
                   printable(expected));
-        await_key_wait(session);
-        session.send(k.key);
-        int status = session.wait();
-        EXPECT_EQ(screen_at_end(session), printable(expected));
-        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), k.status);
+        expect_ended_by_key(session, "midval", k.key, expected, k.status);
     }
 }
-
-// A file in the temporary directory, removed again at the end of the test.
-class scratch_file {
-public:
-    scratch_file() {
-        static int count = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("midval_test." + std::to_string(::getpid()) + "." + std::to_string(++count)))
-                    .string();
-        std::ofstream(path_, std::ios::binary);
-    }
-    ~scratch_file() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-    std::string contents() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // The contents once they equal `expected`, or whatever they are when
-    // the patience runs out.
-    std::string await(const std::string& expected) const {
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        std::string now;
-        while ((now = contents()) != expected && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
-        return now;
-    }
-
-private:
-    std::string path_;
-};
 
 // Standard output a file, keys from the terminal: each prompt is in the
 // file before the read that follows it waits for input, and the result line
@@ -475,18 +286,14 @@ TEST(MidvalAtATerminal, WritesEachPromptBeforeItsReadAndTheResultAfterTheKey) {
     pty_options options;
     options.stdout_path = output.path();
     pty_session session(midval, {}, options);
-    EXPECT_EQ(output.await(in_build_form(count_prompt)), in_build_form(count_prompt));
+    EXPECT_EQ(output.await(in_build_form(count_prompt), patience), in_build_form(count_prompt));
     session.send("3\r");
-    EXPECT_EQ(output.await(in_build_form(prompts)), in_build_form(prompts));
+    EXPECT_EQ(output.await(in_build_form(prompts), patience), in_build_form(prompts));
     session.send("5 1 3\r");
-    await_key_wait(session);
+    await_key_wait(session, "midval");
     EXPECT_EQ(output.contents(), in_build_form(prompts));
-    session.send("z");
-    int status = session.wait();
-    EXPECT_EQ(output.contents(), output_with("1"));
-    EXPECT_EQ(screen_at_end(session), printable("3\r\n5 1 3\r\n")); // the echo alone
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 'z');
+    expect_ended_by_key(session, "midval", "z", "3\r\n5 1 3\r\n", 'z'); // the echo alone
+    EXPECT_EQ(output.contents(), in_build_form(result_of("1").out));
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 // compares the exact bytes it writes and the status it ends with.
 
 #include "console_io/out_stream.h"
+#include "support/process_state.h"
+#include "support/program_runs.h"
+#include "support/program_text.h"
 #include "support/pty_session.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -31,47 +32,9 @@ using namespace std::chrono_literals;
 
 const std::string partlist = PARTLIST_PATH;
 
-// Every line feed of the text preceded by a carriage return.
-std::string with_carriage_returns(const std::string& text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
-
-// The output as this build writes it: each line feed that the program
-// writes becomes the build's line end.
-std::string in_build_form(const std::string& lf_text) {
-    return build_line_end() == line_end::lf ? lf_text : with_carriage_returns(lf_text);
-}
-
-// Control characters and bytes above 127 shown as escapes, for traces.
-std::string printable(const std::string& bytes) {
-    std::string shown;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127) {
-            shown += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            shown += esc;
-        }
-    }
-    return shown;
-}
-
 run_result run_partlist(const std::string& input, run_options options = {}) {
     options.input = input;
     return run_program({partlist}, options);
-}
-
-// `count` copies of "1 ", the start of a line of many ones.
-std::string ones(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "1 ";
-    return text;
 }
 
 struct output_case {
@@ -84,10 +47,7 @@ struct output_case {
 void expect_outputs(const std::vector<output_case>& cases) {
     for (const output_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        run_result r = run_partlist(c.input);
-        EXPECT_EQ(r.out, in_build_form(c.lines)) << r;
-        EXPECT_EQ(r.err, "") << r;
-        EXPECT_EQ(r.exit_code(), 0) << r;
+        expect_outcome(run_partlist(c.input), {c.lines, "", 0});
     }
 }
 
@@ -168,34 +128,10 @@ TEST(Partlist, SplitsMinus32768AsIf32768) {
     expect_outputs({{"-32768 2\n", lines}, {"32768 2\n", lines}, {"0x8000 2\n", lines}});
 }
 
-struct channel_case {
-    const char* name;
-    input_kind in;
-    std::size_t piece_size;
-    std::chrono::milliseconds pause;
-    output_kind out;
-};
-
 TEST(Partlist, WorksThroughFilesAndPipes) {
-    const channel_case channels[] = {
-        {"file to file", input_kind::file, 0, 0ms, output_kind::file},
-        {"file to pipe", input_kind::file, 0, 0ms, output_kind::pipe},
-        {"pipe to file", input_kind::pipe, 0, 0ms, output_kind::file},
-        {"pipe to pipe", input_kind::pipe, 0, 0ms, output_kind::pipe},
-        {"byte by byte to file", input_kind::pipe, 1, 2ms, output_kind::file},
-        {"byte by byte to pipe", input_kind::pipe, 1, 2ms, output_kind::pipe},
-    };
-    for (const channel_case& c : channels) {
+    for (const channel& c : files_and_pipes()) {
         SCOPED_TRACE(c.name);
-        run_options options;
-        options.in = c.in;
-        options.piece_size = c.piece_size;
-        options.pause = c.pause;
-        options.out = c.out;
-        run_result r = run_partlist(" 6\n 3\n", options);
-        EXPECT_EQ(r.out, in_build_form(six_in_three)) << r;
-        EXPECT_EQ(r.err, "") << r;
-        EXPECT_EQ(r.exit_code(), 0) << r;
+        expect_outcome(run_partlist(" 6\n 3\n", c.options), {six_in_three, "", 0});
     }
 }
 
@@ -218,23 +154,18 @@ struct refusal_case {
 void expect_refusals(const std::vector<refusal_case>& cases, run_options options = {}) {
     for (const refusal_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        run_result r = run_partlist(c.input, options);
-        EXPECT_EQ(r.err, c.message) << r;
-        EXPECT_EQ(r.out, "") << r;
-        EXPECT_EQ(r.exit_code(), 1) << r;
+        expect_outcome(run_partlist(c.input, options), {"", c.message, 1});
     }
 }
 
 const std::string n_expected = "partlist: expected n, the number to split: ";
 const std::string k_expected = "partlist: expected k, the number of parts: ";
-const std::string no_digit = "an integer must start with a digit, after an optional sign";
-const std::string no_hex_digit = "0x must be followed by a hexadecimal digit";
 
 TEST(Partlist, RefusesAnInputWithoutN) {
     expect_refusals({
-        {"", n_expected + "the input ended\n"},
-        {" \n\n\t", n_expected + "the input ended\n"},
-        {"\x1a" "6 3\n", n_expected + "the input ended\n"},
+        {"", n_expected + ended + "\n"},
+        {" \n\n\t", n_expected + ended + "\n"},
+        {"\x1a" "6 3\n", n_expected + ended + "\n"},
         {"x", n_expected + no_digit + " (at \"x\")\n"},
         {"- 6 3\n", n_expected + no_digit + " (at byte 0x20)\n"},
         {"+", n_expected + no_digit + "\n"},
@@ -246,9 +177,9 @@ TEST(Partlist, RefusesAnInputWithoutN) {
 
 TEST(Partlist, RefusesAnInputWithoutK) {
     expect_refusals({
-        {"6", k_expected + "the input ended\n"},
-        {"6 \n\n", k_expected + "the input ended\n"},
-        {"6\x1a" "3\n", k_expected + "the input ended\n"},
+        {"6", k_expected + ended + "\n"},
+        {"6 \n\n", k_expected + ended + "\n"},
+        {"6\x1a" "3\n", k_expected + ended + "\n"},
         {"6 three\n", k_expected + no_digit + " (at \"t\")\n"},
         {"6 0xz\n", k_expected + no_hex_digit + " (at \"z\")\n"},
         {"6 -\n", k_expected + no_digit + " (at byte 0x0a)\n"},
@@ -268,39 +199,16 @@ TEST(Partlist, RefusesANegativeNumberOfParts) {
 TEST(Partlist, RefusesAnInputThatIsNotThere) {
     run_options empty;
     empty.in = input_kind::dev_null;
-    expect_refusals({{"", n_expected + "the input ended\n"}}, empty);
+    expect_refusals({{"", n_expected + ended + "\n"}}, empty);
 
     // A closed standard input is no normal end: the reason is told.
     run_options closed;
     closed.in = input_kind::closed;
-    expect_refusals({{"", n_expected + "the input could not be read (" +
-                              std::strerror(EBADF) + ")\n"}},
-                    closed);
-}
-
-std::string write_error(int error) {
-    return std::string("partlist: write error: ") + std::strerror(error) + "\n";
+    expect_refusals({{"", n_expected + read_failure(EBADF) + "\n"}}, closed);
 }
 
 TEST(Partlist, ReportsAFailedWriteOnceAtTheEnd) {
-    struct {
-        const char* name;
-        output_kind out;
-        int error;
-    } const sinks[] = {
-        {"/dev/full", output_kind::dev_full, ENOSPC},
-        {"closed", output_kind::closed, EBADF},
-    };
-    for (const auto& sink : sinks) {
-        for (const char* input : {"6 3\n", "-32768 2\n"}) {
-            SCOPED_TRACE(std::string(sink.name) + ", input " + input);
-            run_options options;
-            options.out = sink.out;
-            run_result r = run_partlist(input, options);
-            EXPECT_EQ(r.err, write_error(sink.error)) << r;
-            EXPECT_EQ(r.exit_code(), 1) << r;
-        }
-    }
+    expect_write_errors(partlist, "partlist", {"6 3\n", "-32768 2\n"});
 }
 
 TEST(Partlist, RefusesWithoutAWriteErrorWhenNothingWasWritten) {
@@ -468,19 +376,14 @@ TEST(Partlist, WritesAFileOneLineAtATimeAndReadsNoMoreThanItNeeds) {
     }
 }
 
-// What a terminal shows of text that the program wrote: the terminal's
-// output processing turns each line feed into carriage return and line feed.
-std::string as_shown(const std::string& written) { return with_carriage_returns(written); }
-
 TEST(PartlistAtATerminal, ShowsTheEchoedNumbersAndThenEveryLine) {
     pty_session session(partlist);
     session.send("6 3\r");
-    session.read_until(as_shown(in_build_form("2 2 2 \n")), 10s);
+    session.read_until(as_shown("2 2 2 \n"), 10s);
     int status = session.wait();
     // The terminal echoes what was typed; partlist itself writes no prompt.
-    EXPECT_EQ(session.transcript(), "6 3\r\n" + as_shown(in_build_form(six_in_three)));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(session.transcript(), "6 3\r\n" + as_shown(six_in_three));
+    EXPECT_EQ(ending_of(status), "exit 0");
 }
 
 TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
@@ -497,7 +400,7 @@ TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
         no_wrap.wrap = false;
         pty_session session(strace, args, no_wrap);
         session.send("6 3\r");
-        session.read_until(as_shown(in_build_form("2 2 2 \n")), 10s);
+        session.read_until(as_shown("2 2 2 \n"), 10s);
         int status = session.wait();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.transcript();
     }

@@ -3,7 +3,10 @@
 // However a program dies, it dies of that signal, and the terminal's
 // settings are afterwards exactly what they were before it started.
 
+#include "support/process_state.h"
+#include "support/program_text.h"
 #include "support/pty_session.h"
+#include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <vector>
@@ -26,9 +27,6 @@ namespace console_io::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Long enough for a loaded machine; only a failing test waits this long.
-constexpr std::chrono::milliseconds patience = 10s;
 
 enum class moment { line_input, key_wait };
 
@@ -89,19 +87,6 @@ void make_unusual(termios& t) {
     t.c_cc[VTIME] = 7;
 }
 
-// Whether the process is blocked in a read of `count` bytes from its
-// standard input, as the kernel shows the system call it sleeps in.
-bool blocked_in_read(pid_t pid, unsigned long count) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    std::string buffer;
-    std::string size;
-    if (!(file >> number >> fd >> buffer >> size)) return false;
-    return number == SYS_read && std::stoul(fd, nullptr, 16) == 0 &&
-           std::stoul(size, nullptr, 16) == count;
-}
-
 bool syscalls_visible() {
     std::ifstream file("/proc/self/syscall");
     std::string word;
@@ -115,27 +100,9 @@ void await_line_input(pty_session& session) {
     while (!blocked_in_read(session.pid(), 512)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
             << "the program never waited for a line; the terminal shows: "
-            << session.read_until("", 0ms);
+            << printable(session.read_until("", 0ms));
         std::this_thread::sleep_for(1ms);
     }
-}
-
-// The key wait: the terminal has left line mode, which happens only once
-// the handlers that put it back are in place.
-void await_key_wait(pty_session& session) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while ((session.settings().c_lflag & ICANON) != 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "the program never reached the key wait; the terminal shows: "
-            << session.read_until("", 0ms);
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-std::string ending_of(int status) {
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
-    return "wait status " + std::to_string(status);
 }
 
 class signal_at_terminal : public ::testing::TestWithParam<signal_case> {};
@@ -158,8 +125,10 @@ TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
         ASSERT_NO_FATAL_FAILURE(await_line_input(session));
         if (c.from_key) session.send(c.typed.substr(line.size()));
     } else {
+        // The terminal leaves line mode only once the handlers that put it
+        // back are in place.
         session.send(c.typed);
-        ASSERT_NO_FATAL_FAILURE(await_key_wait(session));
+        ASSERT_NO_FATAL_FAILURE(await_key_wait(session, "the program"));
     }
     if (!c.from_key) session.signal(c.signal);
 

@@ -1,0 +1,20 @@
+// What a test can see of a program it runs: where the process waits, as
+// the kernel shows it, and how it ended, as text a failed check can show.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace console_io::testing {
+
+// Whether the process is blocked in a read of `count` bytes from its
+// standard input, as /proc shows the system call it sleeps in. A running
+// process, or a system that does not show it, gives false.
+bool blocked_in_read(pid_t pid, std::size_t count);
+
+// A wait status as "exit 3", "signal Interrupt" or, for anything else,
+// "wait status N".
+std::string ending_of(int wait_status);
+
+} // namespace console_io::testing
