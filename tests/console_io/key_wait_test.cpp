@@ -2,6 +2,7 @@
 // prints "ready N", waits for a key and prints "key CODE", on a terminal of
 // its own or with its input redirected.
 
+#include "support/program_text.h"
 #include "support/pty_session.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
+using console_io::testing::as_shown;
 using console_io::testing::await_key_wait;
 using console_io::testing::describe_settings;
+using console_io::testing::in_build_form;
 using console_io::testing::patience;
 using console_io::testing::pty_options;
 using console_io::testing::pty_session;
@@ -69,8 +72,8 @@ TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     session->send(k.typed);
     EXPECT_EQ(exit_text(session->wait(patience)), "exit " + std::to_string(k.code));
-    EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey " + std::to_string(k.code) +
-                                         "\r\nrest:\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(read_to_end(*session), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
+                                                        "\nrest:\ndispositions: dddd\n"));
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
 }
 
@@ -105,7 +108,8 @@ TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
     ASSERT_NO_FATAL_FAILURE(start({}, {}, "5 xyz\r"));
     session->send("k");
     EXPECT_EQ(exit_text(session->wait(patience)), "exit 107");
-    EXPECT_EQ(read_to_end(*session), "5 xyz\r\nready 5\r\nkey 107\r\nrest:\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(read_to_end(*session),
+              "5 xyz\r\n" + as_shown("ready 5\nkey 107\nrest:\ndispositions: dddd\n"));
 }
 
 // Settings that differ from the defaults in the very fields the key wait
@@ -145,7 +149,7 @@ TEST_F(key_wait_at_terminal, FlushesNothing) {
     EXPECT_EQ(output.contents(), "");
     session->send("a");
     EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
-    EXPECT_EQ(output.contents(), "ready 5\nkey 97\nrest:\ndispositions: dddd\n");
+    EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 97\nrest:\ndispositions: dddd\n"));
 }
 
 struct signal_case {
@@ -180,7 +184,8 @@ TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
     session->signal(SIGHUP);
     session->send("a");
     EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
-    EXPECT_EQ(read_to_end(*session), "5\r\nready 5\r\nkey 97\r\nrest:\r\ndispositions: iddd\r\n");
+    EXPECT_EQ(read_to_end(*session),
+              "5\r\n" + as_shown("ready 5\nkey 97\nrest:\ndispositions: iddd\n"));
     EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
 }
 
@@ -209,8 +214,8 @@ TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
     options.stdin_path = input.path();
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
     EXPECT_EQ(exit_text(session.wait(patience)), "exit " + std::to_string(c.code));
-    EXPECT_EQ(read_to_end(session), "ready " + std::to_string(c.integer) + "\r\nkey " +
-                                        std::to_string(c.code) + "\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(read_to_end(session), as_shown("ready " + std::to_string(c.integer) + "\nkey " +
+                                             std::to_string(c.code) + "\ndispositions: dddd\n"));
 }
 
 const input_case input_cases[] = {
@@ -233,7 +238,7 @@ TEST(key_wait_input, DevNullGivesZero) {
     options.stdin_path = "/dev/null";
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
     EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
-    EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(read_to_end(session), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
 }
 
 TEST(key_wait_input, ClosedInputGivesZero) {
@@ -241,7 +246,7 @@ TEST(key_wait_input, ClosedInputGivesZero) {
     options.close_stdin = true;
     pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
     EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
-    EXPECT_EQ(read_to_end(session), "ready 0\r\nkey 0\r\ndispositions: dddd\r\n");
+    EXPECT_EQ(read_to_end(session), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
   fresh checkout; its output must be the partitions of 6 into 3 parts.
 - The second set-up command must be the one CI runs.
 
-Usage: readme_test.py SOURCE_DIR BIN_DIR... [--no-build]
+Usage: readme_test.py SOURCE_DIR BIN_DIR... [--no-build] [--crlf]
 """
 
 import os
@@ -47,12 +47,16 @@ def run(command, env, cwd=None):
     return done.stdout.decode("utf-8", "replace")
 
 
-def check_sessions(text, bin_dirs):
+def check_sessions(text, bin_dirs, crlf):
     env = dict(os.environ, PATH=os.pathsep.join(bin_dirs + [os.environ.get("PATH", "")]))
     failures = 0
     pairs = sessions(text)
     for command, expected in pairs:
         got = run(command, env)
+        if crlf:
+            # The README shows the default build; a build with MS-DOS line
+            # ends writes a carriage return before every line feed.
+            got = got.replace("\r\n", "\n")
         if got != expected:
             failures += 1
             print(f"FAILED: {command}\n  expected {expected!r}\n  got      {got!r}")
@@ -93,7 +97,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source, bin_dirs = args[0], args[1:]
     text = open(os.path.join(source, "README.md")).read()
-    ok = check_sessions(text, bin_dirs)
+    ok = check_sessions(text, bin_dirs, "--crlf" in sys.argv)
     ok = check_setup(text, source, "--no-build" not in sys.argv) and ok
     return 0 if ok else 1
 
