@@ -3,7 +3,7 @@
 // its own or with its input redirected.
 
 #include "support/program_text.h"
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
 
@@ -22,13 +22,13 @@ using console_io::testing::describe_settings;
 using console_io::testing::in_build_form;
 using console_io::testing::patience;
 using console_io::testing::pty_options;
-using console_io::testing::pty_session;
+using console_io::testing::pty_run;
 using console_io::testing::scratch_file;
 
 // Reads the probe's output up to the end of its last line.
-std::string read_to_end(pty_session& session) {
-    session.read_until("dispositions: ", patience);
-    return session.read_until("\r\n", patience);
+std::string read_to_end(pty_run& tty) {
+    tty.read_until("dispositions: ", patience);
+    return tty.read_until("\r\n", patience);
 }
 
 std::string exit_text(int status) {
@@ -44,13 +44,13 @@ class key_wait_at_terminal : public ::testing::Test {
 protected:
     void start(std::vector<std::string> args = {}, pty_options options = {},
                std::string_view integer_line = "5\r") {
-        session.emplace(KEY_WAIT_PROBE, std::move(args), std::move(options));
-        before = session->settings();
-        session->send(integer_line);
-        await_key_wait(*session, "the probe");
+        tty.emplace(KEY_WAIT_PROBE, std::move(args), std::move(options));
+        before = tty->settings();
+        tty->send(integer_line);
+        await_key_wait(*tty, "the probe");
     }
 
-    std::optional<pty_session> session;
+    std::optional<pty_run> tty;
     termios before{};
 };
 
@@ -70,11 +70,11 @@ class key_at_terminal : public key_wait_at_terminal,
 TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
     const key_case& k = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
-    session->send(k.typed);
-    EXPECT_EQ(exit_text(session->wait(patience)), "exit " + std::to_string(k.code));
-    EXPECT_EQ(read_to_end(*session), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
+    tty->send(k.typed);
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(k.code));
+    EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
                                                         "\nrest:\ndispositions: dddd\n"));
-    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 const key_case key_cases[] = {
@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, key_at_terminal, ::testing::ValuesIn(key_cases),
 
 TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
     ASSERT_NO_FATAL_FAILURE(start({}, {}, "5 xyz\r"));
-    session->send("k");
-    EXPECT_EQ(exit_text(session->wait(patience)), "exit 107");
-    EXPECT_EQ(read_to_end(*session),
+    tty->send("k");
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 107");
+    EXPECT_EQ(read_to_end(*tty),
               "5 xyz\r\n" + as_shown("ready 5\nkey 107\nrest:\ndispositions: dddd\n"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
     };
     ASSERT_NO_FATAL_FAILURE(start({}, std::move(options)));
 
-    termios during = session->settings();
+    termios during = tty->settings();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(during.c_iflag & (IXON | IXOFF | ICRNL), 0u);
     EXPECT_EQ(during.c_cc[VMIN], 1);
@@ -134,9 +134,9 @@ TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
     EXPECT_EQ(during.c_oflag, before.c_oflag);
     EXPECT_EQ(during.c_cflag, before.c_cflag);
 
-    session->send("a");
-    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
-    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+    tty->send("a");
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 // The line printed before the wait stays in the output buffer: with
@@ -147,8 +147,8 @@ TEST_F(key_wait_at_terminal, FlushesNothing) {
     options.stdout_path = output.path();
     ASSERT_NO_FATAL_FAILURE(start({}, std::move(options)));
     EXPECT_EQ(output.contents(), "");
-    session->send("a");
-    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
+    tty->send("a");
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
     EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 97\nrest:\ndispositions: dddd\n"));
 }
 
@@ -166,9 +166,9 @@ class signal_during_wait : public key_wait_at_terminal,
 // the terminal is back in its own settings.
 TEST_P(signal_during_wait, RestoresTheTerminalThenDiesOfIt) {
     ASSERT_NO_FATAL_FAILURE(start());
-    session->signal(GetParam().number);
-    EXPECT_EQ(exit_text(session->wait(patience)), "signal " + std::to_string(GetParam().number));
-    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+    tty->signal(GetParam().number);
+    EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(GetParam().number));
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
@@ -181,12 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
 // A program that ignores hang-ups goes on ignoring them during the wait.
 TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
     ASSERT_NO_FATAL_FAILURE(start({"ignore-hangup"}));
-    session->signal(SIGHUP);
-    session->send("a");
-    EXPECT_EQ(exit_text(session->wait(patience)), "exit 97");
-    EXPECT_EQ(read_to_end(*session),
+    tty->signal(SIGHUP);
+    tty->send("a");
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
+    EXPECT_EQ(read_to_end(*tty),
               "5\r\n" + as_shown("ready 5\nkey 97\nrest:\ndispositions: iddd\n"));
-    EXPECT_EQ(describe_settings(session->settings()), describe_settings(before));
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 // Standard input from a file: the stream takes in the first 512 bytes, and
@@ -212,9 +212,9 @@ TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
     scratch_file input(c.contents);
     pty_options options;
     options.stdin_path = input.path();
-    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait(patience)), "exit " + std::to_string(c.code));
-    EXPECT_EQ(read_to_end(session), as_shown("ready " + std::to_string(c.integer) + "\nkey " +
+    pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(tty.wait(patience)), "exit " + std::to_string(c.code));
+    EXPECT_EQ(read_to_end(tty), as_shown("ready " + std::to_string(c.integer) + "\nkey " +
                                              std::to_string(c.code) + "\ndispositions: dddd\n"));
 }
 
@@ -236,17 +236,17 @@ INSTANTIATE_TEST_SUITE_P(Files, redirected_input, ::testing::ValuesIn(input_case
 TEST(key_wait_input, DevNullGivesZero) {
     pty_options options;
     options.stdin_path = "/dev/null";
-    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
-    EXPECT_EQ(read_to_end(session), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
+    pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(tty.wait(patience)), "exit 0");
+    EXPECT_EQ(read_to_end(tty), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
 }
 
 TEST(key_wait_input, ClosedInputGivesZero) {
     pty_options options;
     options.close_stdin = true;
-    pty_session session(KEY_WAIT_PROBE, {}, std::move(options));
-    EXPECT_EQ(exit_text(session.wait(patience)), "exit 0");
-    EXPECT_EQ(read_to_end(session), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
+    pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
+    EXPECT_EQ(exit_text(tty.wait(patience)), "exit 0");
+    EXPECT_EQ(read_to_end(tty), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
 }
 
 } // namespace

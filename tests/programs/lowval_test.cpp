@@ -5,7 +5,7 @@
 
 #include "support/program_runs.h"
 #include "support/program_text.h"
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/run_program.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
@@ -227,12 +227,12 @@ TEST(LowvalAtATerminal, ShowsTheResultThenEndsWithTheKeysCode) {
     } keys[] = {{"q", "q", 'q'}, {"Ctrl-C", "\x03", 3}, {"Ctrl-D", "\x04", 4}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
-        pty_session session(lowval);
-        session.send("5 -2\r7 0\r");
+        pty_run tty(lowval);
+        tty.send("5 -2\r7 0\r");
         const std::string expected = "5 -2\r\n7 0\r\n" + as_shown("Minimum value is -2\n");
-        EXPECT_EQ(printable(session.read_until(as_shown("Minimum value is -2\n"), patience)),
+        EXPECT_EQ(printable(tty.read_until(as_shown("Minimum value is -2\n"), patience)),
                   printable(expected));
-        expect_ended_by_key(session, "lowval", k.key, expected, k.status);
+        expect_ended_by_key(tty, "lowval", k.key, expected, k.status);
     }
 }
 
@@ -242,11 +242,11 @@ TEST(LowvalAtATerminal, WritesTheResultToAFileOnlyAfterTheKey) {
     scratch_file output;
     pty_options options;
     options.stdout_path = output.path();
-    pty_session session(lowval, {}, options);
-    session.send("0.5 3\r0\r");
-    await_key_wait(session, "lowval");
+    pty_run tty(lowval, {}, options);
+    tty.send("0.5 3\r0\r");
+    await_key_wait(tty, "lowval");
     EXPECT_EQ(output.contents(), "");
-    expect_ended_by_key(session, "lowval", "z", "0.5 3\r\n0\r\n", 'z'); // the echo alone
+    expect_ended_by_key(tty, "lowval", "z", "0.5 3\r\n0\r\n", 'z'); // the echo alone
     EXPECT_EQ(output.contents(), in_build_form(result_of("0.5").out));
 }
 

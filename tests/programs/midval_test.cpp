@@ -5,7 +5,7 @@
 
 #include "support/program_runs.h"
 #include "support/program_text.h"
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/run_program.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
@@ -248,10 +248,10 @@ TEST(Midval, ReportsAFailedWriteBeforeARefusal) {
 
 // Types one line after the text before it has appeared on the screen, so
 // that the echo and the program's own output come in a fixed order.
-void type_after(pty_session& session, const std::string& shown_first, const std::string& line) {
-    std::string screen = session.read_until(shown_first, patience);
+void type_after(pty_run& tty, const std::string& shown_first, const std::string& line) {
+    std::string screen = tty.read_until(shown_first, patience);
     ASSERT_NE(screen.find(shown_first), std::string::npos) << printable(screen);
-    session.send(line);
+    tty.send(line);
 }
 
 struct terminal_key_case {
@@ -267,14 +267,14 @@ TEST(MidvalAtATerminal, ShowsTheResultThenEndsWithTheKeysCode) {
     const terminal_key_case keys[] = {{"q", "q", 'q'}, {"Ctrl-C", "\x03", 3}, {"Enter", "\r", 13}};
     for (const terminal_key_case& k : keys) {
         SCOPED_TRACE(k.name);
-        pty_session session(midval);
-        type_after(session, as_shown(count_prompt), "4\r");
-        type_after(session, as_shown("Enter array\n"), "1 2\r3 10\r");
+        pty_run tty(midval);
+        type_after(tty, as_shown(count_prompt), "4\r");
+        type_after(tty, as_shown("Enter array\n"), "1 2\r3 10\r");
         const std::string expected = as_shown(count_prompt) + "4\r\n" + as_shown("Enter array\n") +
                                      "1 2\r\n3 10\r\n" + as_shown("Result 2.5\n");
-        EXPECT_EQ(printable(session.read_until(as_shown("Result 2.5\n"), patience)),
+        EXPECT_EQ(printable(tty.read_until(as_shown("Result 2.5\n"), patience)),
                   printable(expected));
-        expect_ended_by_key(session, "midval", k.key, expected, k.status);
+        expect_ended_by_key(tty, "midval", k.key, expected, k.status);
     }
 }
 
@@ -285,14 +285,14 @@ TEST(MidvalAtATerminal, WritesEachPromptBeforeItsReadAndTheResultAfterTheKey) {
     scratch_file output;
     pty_options options;
     options.stdout_path = output.path();
-    pty_session session(midval, {}, options);
+    pty_run tty(midval, {}, options);
     EXPECT_EQ(output.await(in_build_form(count_prompt), patience), in_build_form(count_prompt));
-    session.send("3\r");
+    tty.send("3\r");
     EXPECT_EQ(output.await(in_build_form(prompts), patience), in_build_form(prompts));
-    session.send("5 1 3\r");
-    await_key_wait(session, "midval");
+    tty.send("5 1 3\r");
+    await_key_wait(tty, "midval");
     EXPECT_EQ(output.contents(), in_build_form(prompts));
-    expect_ended_by_key(session, "midval", "z", "3\r\n5 1 3\r\n", 'z'); // the echo alone
+    expect_ended_by_key(tty, "midval", "z", "3\r\n5 1 3\r\n", 'z'); // the echo alone
     EXPECT_EQ(output.contents(), in_build_form(result_of("1").out));
 }
 

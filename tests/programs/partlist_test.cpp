@@ -6,7 +6,7 @@
 #include "support/process_state.h"
 #include "support/program_runs.h"
 #include "support/program_text.h"
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -377,12 +377,12 @@ TEST(Partlist, WritesAFileOneLineAtATimeAndReadsNoMoreThanItNeeds) {
 }
 
 TEST(PartlistAtATerminal, ShowsTheEchoedNumbersAndThenEveryLine) {
-    pty_session session(partlist);
-    session.send("6 3\r");
-    session.read_until(as_shown("2 2 2 \n"), 10s);
-    int status = session.wait();
+    pty_run tty(partlist);
+    tty.send("6 3\r");
+    tty.read_until(as_shown("2 2 2 \n"), 10s);
+    int status = tty.wait();
     // The terminal echoes what was typed; partlist itself writes no prompt.
-    EXPECT_EQ(session.transcript(), "6 3\r\n" + as_shown(six_in_three));
+    EXPECT_EQ(tty.transcript(), "6 3\r\n" + as_shown(six_in_three));
     EXPECT_EQ(ending_of(status), "exit 0");
 }
 
@@ -398,11 +398,11 @@ TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
         for (std::string& w : wrapped({partlist})) args.push_back(w);
         pty_options no_wrap;
         no_wrap.wrap = false;
-        pty_session session(strace, args, no_wrap);
-        session.send("6 3\r");
-        session.read_until(as_shown("2 2 2 \n"), 10s);
-        int status = session.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.transcript();
+        pty_run tty(strace, args, no_wrap);
+        tty.send("6 3\r");
+        tty.read_until(as_shown("2 2 2 \n"), 10s);
+        int status = tty.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tty.transcript();
     }
     std::ifstream trace(log);
     static const std::regex call(R"(^write\(1, (".*"), \d+\) += \d+)");

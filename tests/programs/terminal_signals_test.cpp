@@ -5,7 +5,7 @@
 
 #include "support/process_state.h"
 #include "support/program_text.h"
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +95,12 @@ bool syscalls_visible() {
 
 // Line input: the input stream waits in a read of its 512-byte block for
 // a line that has not been ended yet.
-void await_line_input(pty_session& session) {
+void await_line_input(pty_run& tty) {
     auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!blocked_in_read(session.pid(), 512)) {
+    while (!blocked_in_read(tty.pid(), 512)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
             << "the program never waited for a line; the terminal shows: "
-            << printable(session.read_until("", 0ms));
+            << printable(tty.read_until("", 0ms));
         std::this_thread::sleep_for(1ms);
     }
 }
@@ -114,26 +114,26 @@ TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
     }
     pty_options options;
     options.adjust_settings = make_unusual;
-    pty_session session(c.program, {}, options);
-    const termios before = session.settings();
+    pty_run tty(c.program, {}, options);
+    const termios before = tty.settings();
 
     if (c.when == moment::line_input) {
         // The half line first, so that the program waits with it typed; the
         // interrupt key, if any, comes after that.
         const std::string line = c.from_key ? c.typed.substr(0, c.typed.size() - 1) : c.typed;
-        session.send(line);
-        ASSERT_NO_FATAL_FAILURE(await_line_input(session));
-        if (c.from_key) session.send(c.typed.substr(line.size()));
+        tty.send(line);
+        ASSERT_NO_FATAL_FAILURE(await_line_input(tty));
+        if (c.from_key) tty.send(c.typed.substr(line.size()));
     } else {
         // The terminal leaves line mode only once the handlers that put it
         // back are in place.
-        session.send(c.typed);
-        ASSERT_NO_FATAL_FAILURE(await_key_wait(session, "the program"));
+        tty.send(c.typed);
+        ASSERT_NO_FATAL_FAILURE(await_key_wait(tty, "the program"));
     }
-    if (!c.from_key) session.signal(c.signal);
+    if (!c.from_key) tty.signal(c.signal);
 
-    EXPECT_EQ(ending_of(session.wait(patience)), std::string("signal ") + ::strsignal(c.signal));
-    EXPECT_EQ(describe_settings(session.settings()), describe_settings(before));
+    EXPECT_EQ(ending_of(tty.wait(patience)), std::string("signal ") + ::strsignal(c.signal));
+    EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, signal_at_terminal, ::testing::ValuesIn(signal_cases()),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs what the README tells a newcomer to run, so that it cannot go stale.
 
-- Every example session (a ```console block) is replayed: each "$ " line runs
+- Every example (a ```console block) is replayed: each "$ " line runs
   in bash with the built programs first on PATH, and what it prints, standard
   error after standard output as a terminal shows it, must be the lines that
   follow, byte for byte.
@@ -24,7 +24,7 @@ def blocks(text, kind):
     return re.findall(r"^```" + kind + r"\n(.*?)^```\n", text, re.S | re.M)
 
 
-def sessions(text):
+def examples(text):
     """(command, expected output) pairs of every console block."""
     pairs = []
     for block in blocks(text, "console"):
@@ -47,10 +47,10 @@ def run(command, env, cwd=None):
     return done.stdout.decode("utf-8", "replace")
 
 
-def check_sessions(text, bin_dirs, crlf):
+def check_examples(text, bin_dirs, crlf):
     env = dict(os.environ, PATH=os.pathsep.join(bin_dirs + [os.environ.get("PATH", "")]))
     failures = 0
-    pairs = sessions(text)
+    pairs = examples(text)
     for command, expected in pairs:
         got = run(command, env)
         if crlf:
@@ -97,7 +97,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source, bin_dirs = args[0], args[1:]
     text = open(os.path.join(source, "README.md")).read()
-    ok = check_sessions(text, bin_dirs, "--crlf" in sys.argv)
+    ok = check_examples(text, bin_dirs, "--crlf" in sys.argv)
     ok = check_setup(text, source, "--no-build" not in sys.argv) and ok
     return 0 if ok else 1
 

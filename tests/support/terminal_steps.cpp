@@ -17,28 +17,28 @@ namespace {
 // Everything the terminal has shown, made printable, once the program has
 // ended and a moment has passed for anything still on its way, such as a
 // late echo.
-std::string screen_at_end(pty_session& session) {
-    return printable(session.read_until("text that never appears", 200ms));
+std::string screen_at_end(pty_run& tty) {
+    return printable(tty.read_until("text that never appears", 200ms));
 }
 
 } // namespace
 
-void await_key_wait(pty_session& session, std::string_view who) {
+void await_key_wait(pty_run& tty, std::string_view who) {
     auto deadline = std::chrono::steady_clock::now() + patience;
-    while ((session.settings().c_lflag & ICANON) != 0) {
+    while ((tty.settings().c_lflag & ICANON) != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
             << who << " never reached the key wait; the terminal shows: "
-            << printable(session.read_until("", 0ms));
+            << printable(tty.read_until("", 0ms));
         std::this_thread::sleep_for(1ms);
     }
 }
 
-void expect_ended_by_key(pty_session& session, std::string_view who, std::string_view key,
+void expect_ended_by_key(pty_run& tty, std::string_view who, std::string_view key,
                          const std::string& screen, int status) {
-    await_key_wait(session, who);
-    session.send(key);
-    int wait_status = session.wait();
-    EXPECT_EQ(screen_at_end(session), printable(screen));
+    await_key_wait(tty, who);
+    tty.send(key);
+    int wait_status = tty.wait();
+    EXPECT_EQ(screen_at_end(tty), printable(screen));
     EXPECT_EQ(ending_of(wait_status), "exit " + std::to_string(status));
 }
 

@@ -1,4 +1,4 @@
-#include "support/pty_session.h"
+#include "support/pty_run.h"
 #include "support/run_program.h"
 
 #include <cerrno>
@@ -20,7 +20,7 @@ namespace console_io::testing {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, int error) {
-    throw std::runtime_error("pty_session: " + what + ": " + std::strerror(error));
+    throw std::runtime_error("pty_run: " + what + ": " + std::strerror(error));
 }
 
 void close_if_open(int& fd) {
@@ -102,7 +102,7 @@ taken take_output(int master, std::string& transcript, int milliseconds) {
 
 } // namespace
 
-pty_session::pty_session(std::string program, std::vector<std::string> args, pty_options options) {
+pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options options) {
     int input = -1;
     int output = -1;
     int report[2] = {-1, -1};
@@ -168,7 +168,7 @@ pty_session::pty_session(std::string program, std::vector<std::string> args, pty
     }
 }
 
-pty_session::~pty_session() {
+pty_run::~pty_run() {
     if (pid_ > 0 && !reaped_) {
         try {
             wait(std::chrono::milliseconds(0));
@@ -180,7 +180,7 @@ pty_session::~pty_session() {
     close_if_open(slave_);
 }
 
-void pty_session::send(std::string_view keys) {
+void pty_run::send(std::string_view keys) {
     while (!keys.empty()) {
         ssize_t done = ::write(master_, keys.data(), keys.size());
         if (done < 0 && errno == EINTR) continue;
@@ -189,7 +189,7 @@ void pty_session::send(std::string_view keys) {
     }
 }
 
-std::string pty_session::read_until(std::string_view needle, std::chrono::milliseconds timeout) {
+std::string pty_run::read_until(std::string_view needle, std::chrono::milliseconds timeout) {
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + timeout;
     for (;;) {
@@ -213,18 +213,18 @@ std::string pty_session::read_until(std::string_view needle, std::chrono::millis
     }
 }
 
-termios pty_session::settings() const {
+termios pty_run::settings() const {
     termios now{};
     if (::tcgetattr(slave_, &now) != 0) fail("tcgetattr", errno);
     return now;
 }
 
-void pty_session::signal(int signal_number) {
-    if (reaped_) throw std::logic_error("pty_session: signal after the program was reaped");
+void pty_run::signal(int signal_number) {
+    if (reaped_) throw std::logic_error("pty_run: signal after the program was reaped");
     if (::kill(pid_, signal_number) != 0) fail("kill", errno);
 }
 
-int pty_session::wait(std::chrono::milliseconds timeout) {
+int pty_run::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int options = WNOHANG;
     while (!reaped_) {

@@ -1,12 +1,12 @@
 // Runs a program on a terminal of its own, so that a test can type at it and
 // read what the screen shows, as a person at a console would.
 //
-// The program starts in a new session whose controlling terminal is a new
-// pseudo-terminal; that terminal is its standard input, output and error
+// The program starts with setsid, so that a new pseudo-terminal becomes its
+// controlling terminal; that terminal is its standard input, output and error
 // unless the options redirect one. The test holds the other side: what it
 // sends arrives as typed keys, and everything the program writes to the
 // terminal, along with the terminal's own echo, collects in the transcript.
-// The session keeps the terminal open until it is destroyed, so the
+// A pty_run keeps the terminal open until it is destroyed, so the
 // terminal's settings can still be read after the program has ended.
 #pragma once
 
@@ -37,19 +37,19 @@ struct pty_options {
     bool wrap = true;
 };
 
-class pty_session {
+class pty_run {
 public:
     // Starts `program` (a path; it is also argv[0]) with the arguments
     // `args`. Signal dispositions are all defaults in the program, no
     // signal is blocked, and core dumps are off. Throws std::runtime_error
     // when the terminal cannot be made or the program cannot be started.
-    explicit pty_session(std::string program, std::vector<std::string> args = {},
+    explicit pty_run(std::string program, std::vector<std::string> args = {},
                          pty_options options = {});
     // Kills the program with SIGKILL if it has not been reaped, reaps it,
     // and closes the terminal.
-    ~pty_session();
-    pty_session(const pty_session&) = delete;
-    pty_session& operator=(const pty_session&) = delete;
+    ~pty_run();
+    pty_run(const pty_run&) = delete;
+    pty_run& operator=(const pty_run&) = delete;
 
     // Types the bytes at the terminal, all of them, in one go where the
     // terminal takes them. Send "\r" for Enter, "\x03" for Ctrl-C.
