@@ -40,17 +40,9 @@ in_stream& in_stream::operator>>(std::int16_t& value) noexcept {
     return *this;
 }
 
-bool in_stream::begin_read() noexcept {
-    if (!good()) return false;
-    // A read flushes first, so the prompt shows before we wait.
-    if (tie_ != nullptr) tie_->flush();
-    int c;
-    while (is_space(c = peek())) advance();
-    if (c == end) {
-        fail(read_error_ != 0 ? scan_outcome::read_error : scan_outcome::end_of_input);
-        return false;
-    }
-    return true;
+// The input ended before a number began, normally or by a failed read.
+void in_stream::fail_at_end() noexcept {
+    fail(read_error_ != 0 ? scan_outcome::read_error : scan_outcome::end_of_input);
 }
 
 void in_stream::fail(scan_outcome why) noexcept {

@@ -12,50 +12,52 @@ int digit_value(int c, unsigned base) {
     return d < static_cast<int>(base) ? d : -1;
 }
 
-} // namespace
-
-scan_result scan_integer(in_stream& in, std::int16_t& value) {
-    std::size_t consumed = 0;
-    auto take = [&] {
-        in.advance();
-        ++consumed;
-        return in.peek();
-    };
-
+// The steps on the cursor, which the caller hands back to the stream.
+// Always inlined into scan_integer, so that the cursor stays in registers.
+[[gnu::always_inline]] inline scan_outcome scan_integer_text(scan_cursor& in, std::int16_t& value) {
     // Step 1: the sign, which must be followed directly by the number.
     int c = in.peek();
     bool negative = c == '-';
-    if (c == '+' || c == '-') c = take();
+    if (c == '+' || c == '-') c = in.take();
 
     // Step 2: the base, from how the number begins.
     unsigned base = 10;
     if (c == '0') {
-        c = take();
+        c = in.take();
         if (c == 'x' || c == 'X') {
-            c = take();
-            if (digit_value(c, 16) < 0) return {scan_outcome::expected_hex_digit, consumed};
+            c = in.take();
+            if (digit_value(c, 16) < 0) return scan_outcome::expected_hex_digit;
             base = 16;
         } else if (c >= '0' && c <= '7') {
             base = 8;
         } else {
             // A lone 0 is the whole number; what follows stays for the next read.
             value = 0;
-            return {scan_outcome::ok, consumed};
+            return scan_outcome::ok;
         }
     } else if (!is_decimal_digit(c)) {
-        return {scan_outcome::expected_digit, consumed};
+        return scan_outcome::expected_digit;
     }
 
     // Step 3: the digits, in 32-bit arithmetic that wraps without notice.
     std::uint32_t v = 0;
-    for (int d; (d = digit_value(c, base)) >= 0; c = take()) {
+    for (int d; (d = digit_value(c, base)) >= 0; c = in.take()) {
         v = v * base + static_cast<std::uint32_t>(d);
     }
 
     // Steps 4 and 5: the sign, then the low 16 bits, modulo 65536.
     if (negative) v = 0u - v;
     value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-    return {scan_outcome::ok, consumed};
+    return scan_outcome::ok;
+}
+
+} // namespace
+
+scan_result scan_integer(in_stream& in, std::int16_t& value) {
+    scan_cursor cursor(in);
+    scan_outcome outcome = scan_integer_text(cursor, value);
+    cursor.commit();
+    return {outcome, cursor.taken()};
 }
 
 } // namespace console_io

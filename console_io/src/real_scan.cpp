@@ -8,6 +8,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace console_io {
@@ -132,20 +133,106 @@ inline void fold(digit_fold& digits, unsigned digit) {
     }
 }
 
+// 10^n for 0 <= n <= 18.
+constexpr auto small_powers_of_ten = []() {
+    std::array<std::uint64_t, 19> p{};
+    p[0] = 1;
+    for (std::size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
+    return p;
+}();
+
+// n digits of value v folded in one step, 1 <= n <= 8, v < 10^n. Below
+// 10^(19 - n), every value before the last of the n single folds stays
+// below 10^18 and so below fold_limit: each would be exact, and together
+// they give value × 10^n + v. Otherwise the digits go one at a time.
+inline void fold_run(digit_fold& digits, std::uint64_t v, int n) {
+    assert(n >= 1 && n <= 8);
+    auto k = static_cast<std::size_t>(n);
+    if (digits.small < small_powers_of_ten[19 - k]) [[likely]] {
+        digits.small = digits.small * small_powers_of_ten[k] + v;
+        return;
+    }
+    for (std::size_t i = k; i-- > 0;) {
+        fold(digits, static_cast<unsigned>(v / small_powers_of_ten[i] % 10));
+    }
+}
+
+// Eight characters in one word, the first in the lowest byte, so that a
+// run of digits is measured and converted without a branch per digit.
+constexpr std::uint64_t byte_ones = 0x0101010101010101u;
+
+// How many decimal digits start the word: 0 to 8. A byte is flagged when
+// it lies below '0' (subtracting 0x30 borrows into its top bit) or above
+// '9': adding 0x46 sets the top bit of 0x3A to 0xB9, and subtracting 0x30
+// leaves it set from 0xB0 on. A borrow or a carry spills only into the
+// bytes after the one that caused it, and none comes from a digit, so the
+// first flag always marks the first non-digit.
+constexpr int digit_run_length(std::uint64_t word) {
+    std::uint64_t flags =
+        ((word + 0x46 * byte_ones) | (word - 0x30 * byte_ones)) & (0x80 * byte_ones);
+    return std::countr_zero(flags) / 8; // 64 / 8 when no byte is flagged
+}
+
+// The value of the first n characters of the word, 1 <= n <= 8, all of
+// them digits. Shifting them to the top drops the bytes after them and
+// puts zero digits in front. Then each byte is joined with the next, so
+// that the even bytes hold the four pairs p0 (first) to p3, each below
+// 100; one product gathers p0 × 10^6 and p2 × 100 in the high half, the
+// other p1 × 10^4 and p3, and what the low halves hold stays below 2^32.
+constexpr std::uint64_t digit_run_value(std::uint64_t word, int n) {
+    assert(n >= 1 && n <= 8);
+    std::uint64_t v = (word - 0x30 * byte_ones) << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t first_of_halves = 0x000000FF000000FFu;
+    std::uint64_t p0_p2 = v & first_of_halves;
+    std::uint64_t p1_p3 = (v >> 16) & first_of_halves;
+    constexpr std::uint64_t high = std::uint64_t{1} << 32;
+    return (p0_p2 * (100 + 1000000 * high) + p1_p3 * (1 + 10000 * high)) >> 32;
+}
+
+// Steps 2 and 3: folds the run of digits that starts with c, the next
+// character, leaves in c the character after the run and returns how many
+// digits it took. While the block holds eight more characters they are
+// looked at as one word; at its end they go one by one, so that the next
+// block is read only when the run reaches it, as for any other character.
+// Always inlined: a call would take the cursor's address and move it out
+// of the registers.
+[[gnu::always_inline]] inline std::size_t fold_digit_run(scan_cursor& in, int& c,
+                                                         digit_fold& digits) {
+    std::size_t count = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (in.buffered() >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in.position(), sizeof word);
+            int n = digit_run_length(word);
+            if (n == 0) return count;
+            fold_run(digits, digit_run_value(word, n), n);
+            in.advance(static_cast<std::size_t>(n));
+            count += static_cast<std::size_t>(n);
+            c = in.peek();
+            if (n < 8) return count;
+        }
+    }
+    for (; is_decimal_digit(c); c = in.take(), ++count) {
+        fold(digits, static_cast<unsigned>(c - '0'));
+    }
+    return count;
+}
+
 // An exponent of any length is accepted: past this magnitude it saturates.
 // Every input is far shorter than 10^17 characters, so the fraction's count
 // of digits added to it can never leave the range of an int64 either.
 constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000'000;
 
-// Step 5: the exponent, after its e. Returns false when no digit follows
-// the optional sign; the e and the sign stay consumed.
-template <typename Take>
-bool scan_exponent(int& c, Take take, std::int64_t& exponent) {
+// Step 5: the exponent, after its e, with c the character after the e.
+// Returns false when no digit follows the optional sign; the e and the
+// sign stay consumed. Always inlined, as fold_digit_run is.
+[[gnu::always_inline]] inline bool scan_exponent(scan_cursor& in, int& c, std::int64_t& exponent) {
     bool negative = c == '-';
-    if (c == '+' || c == '-') c = take();
+    if (c == '+' || c == '-') c = in.take();
     if (!is_decimal_digit(c)) return false;
     std::int64_t e = 0;
-    for (; is_decimal_digit(c); c = take()) {
+    for (; is_decimal_digit(c); c = in.take()) {
         e = e < exponent_saturation / 10 ? e * 10 + (c - '0') : exponent_saturation;
     }
     exponent += negative ? -e : e;
@@ -202,15 +289,19 @@ significand multiply_small(std::uint64_t digits, int k) {
 significand divide_small(std::uint64_t digits, int k) {
     std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
     // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
-    // one more bit of shift when the quotient would be below 2^63.
-    int t = 63 + static_cast<int>(std::bit_width(d)) - static_cast<int>(std::bit_width(digits));
-    uint128 x = static_cast<uint128>(digits) << t;
-    int below = x < (static_cast<uint128>(d) << 63) ? 1 : 0;
-    x <<= below;
-    t += below;
+    // one more bit of shift when the quotient would be below 2^63, which is
+    // when the digits moved up to bit 63 are below 5^k moved up to bit 63.
+    int digits_zeros = std::countl_zero(digits);
+    int d_zeros = std::countl_zero(d); // at least 1, as 5^27 < 2^63
+    std::uint64_t top = digits << digits_zeros;
+    int below = top < (d << d_zeros) ? 1 : 0;
+    int t = 63 - d_zeros + digits_zeros + below;
+    // digits × 2^t is top × 2^s with 0 <= s <= 63, in two halves.
+    int s = 63 - d_zeros + below;
+    std::uint64_t high = (top >> 1) >> (63 - s);
+    std::uint64_t low = top << s;
     std::uint64_t r;
-    std::uint64_t q =
-        divide_128(static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x), d, r);
+    std::uint64_t q = divide_128(high, low, d, r);
     int power = 63 - t - k;
     q += 2 * r > d ? 1 : 0;
     if (q == 0) [[unlikely]] { // rounded up to 2^64
@@ -259,8 +350,10 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 
 // Steps 6 to 8: the digits scaled by the power of ten, the sign, and the
 // narrowing. While the digits fit 64 bits and the power of ten is exact,
-// integer arithmetic gives the same bits as the extended steps.
-float real_value(const digit_fold& digits, std::int64_t exponent, bool negative) {
+// integer arithmetic gives the same bits as the extended steps. Always
+// inlined, so that the digits need not go through memory.
+[[gnu::always_inline]] inline float real_value(const digit_fold& digits, std::int64_t exponent,
+                                               bool negative) {
     if (digits.wide) {
         ext80 x = scale_decimal(digits.value, exponent);
         return narrow_clamped(negative ? negate(x) : x);
@@ -274,55 +367,55 @@ float real_value(const digit_fold& digits, std::int64_t exponent, bool negative)
                         negative);
 }
 
-} // namespace
-
-scan_result scan_real(in_stream& in, float& value) {
-    std::size_t consumed = 0;
-    auto take = [&] {
-        in.advance();
-        ++consumed;
-        return in.peek();
-    };
-
+// Steps 1 to 8 on the cursor, which the caller hands back to the stream.
+// Always inlined into scan_real, so that the cursor stays in registers.
+[[gnu::always_inline]] inline scan_outcome scan_real_text(scan_cursor& in, float& value) {
     // Step 1: the sign.
     int c = in.peek();
     bool negative = c == '-';
-    if (c == '+' || c == '-') c = take();
+    if (c == '+' || c == '-') c = in.take();
 
     // Steps 2 and 3: the integer part and the fraction, every digit folded
     // in the same way; each fraction digit lowers the decimal exponent.
     digit_fold digits;
-    std::size_t start = consumed;
-    for (; is_decimal_digit(c); c = take()) fold(digits, static_cast<unsigned>(c - '0'));
-    bool any_digit = consumed != start;
-    std::int64_t exponent = 0;
+    std::size_t whole = fold_digit_run(in, c, digits);
+    std::size_t fraction = 0;
     if (c == '.') {
-        c = take();
-        std::size_t fraction_start = consumed;
-        for (; is_decimal_digit(c); c = take()) fold(digits, static_cast<unsigned>(c - '0'));
-        exponent = -static_cast<std::int64_t>(consumed - fraction_start);
-        any_digit = any_digit || exponent != 0;
+        c = in.take();
+        fraction = fold_digit_run(in, c, digits);
     }
+    std::int64_t exponent = -static_cast<std::int64_t>(fraction);
 
     // Step 4: a Real has a digit; the sign and the point stay consumed.
-    if (!any_digit) return {scan_outcome::expected_real_digit, consumed};
+    if (whole + fraction == 0) return scan_outcome::expected_real_digit;
 
     // Step 5: the exponent, looked for only after a digit.
     if (c == 'e' || c == 'E') {
-        c = take();
-        if (!scan_exponent(c, take, exponent)) {
-            return {scan_outcome::expected_exponent_digit, consumed};
-        }
+        c = in.take();
+        if (!scan_exponent(in, c, exponent)) return scan_outcome::expected_exponent_digit;
     }
 
     // Steps 6 to 8: scale, sign, and narrow with clamping.
     value = real_value(digits, exponent, negative);
-    return {scan_outcome::ok, consumed};
+    return scan_outcome::ok;
 }
+
+// scan_real itself, always inlined into the read of a Real too, so that
+// a program's read costs one call.
+[[gnu::always_inline]] inline scan_result scan_real_here(in_stream& in, float& value) {
+    scan_cursor cursor(in);
+    scan_outcome outcome = scan_real_text(cursor, value);
+    cursor.commit();
+    return {outcome, cursor.taken()};
+}
+
+} // namespace
+
+scan_result scan_real(in_stream& in, float& value) { return scan_real_here(in, value); }
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
     if (in.begin_read()) {
-        scan_outcome outcome = scan_real(in, value).outcome;
+        scan_outcome outcome = scan_real_here(in, value).outcome;
         if (outcome != scan_outcome::ok) in.fail(outcome);
     }
     return in;

@@ -1,10 +1,12 @@
 #include "console_io/in_stream.h"
 
 #include "console_io/out_stream.h"
+#include "console_io/real_io.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -166,6 +168,81 @@ TEST(InStream, TheFlushComesBeforeTheSourceIsAsked) {
     in >> v;
     EXPECT_EQ(v, 9);
     EXPECT_EQ(source.seen_at_read, std::string("Enter array elements count\n").size());
+}
+
+TEST(ScanCursor, ReadsTheNextBlockOnlyWhenItLooksPastThisOne) {
+    fake_source source;
+    source.chunks = {"ab", "cd"};
+    in_stream in(source, nullptr);
+    scan_cursor cursor(in);
+    EXPECT_EQ(source.reads, 0) << "making a cursor reads nothing";
+    EXPECT_EQ(cursor.peek(), 'a');
+    EXPECT_EQ(cursor.buffered(), 2u);
+    EXPECT_EQ(cursor.take(), 'b');
+    cursor.advance();
+    EXPECT_EQ(source.reads, 1) << "taking the last character of a block reads nothing yet";
+    EXPECT_EQ(cursor.peek(), 'c');
+    EXPECT_EQ(source.reads, 2);
+    cursor.advance(cursor.buffered());
+    EXPECT_EQ(cursor.taken(), 4u) << "the count goes on across blocks";
+    EXPECT_EQ(cursor.peek(), in_stream::end);
+    cursor.commit();
+    EXPECT_EQ(in.peek(), in_stream::end);
+}
+
+TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
+    fake_source source("12345678 9");
+    in_stream in(source, nullptr);
+    scan_cursor cursor(in);
+    ASSERT_EQ(cursor.peek(), '1');
+    ASSERT_GE(cursor.buffered(), 8u);
+    EXPECT_EQ(std::string(cursor.position(), 8), "12345678");
+    cursor.advance(8);
+    EXPECT_EQ(cursor.taken(), 8u);
+    EXPECT_EQ(in.peek(), '1');
+    cursor.commit();
+    EXPECT_EQ(rest_of(in), " 9");
+}
+
+// What the scanners read, which now walk the block with a cursor and eight
+// characters at a time, must not depend on where a block ends.
+struct reads_of_text {
+    std::uint32_t reals[4] = {};
+    std::int16_t integers[3] = {};
+    scan_outcome failure = scan_outcome::ok;
+    int stop = 0;
+    std::string rest;
+    bool operator==(const reads_of_text&) const = default;
+};
+
+reads_of_text read_all(fake_source& source) {
+    in_stream in(source, nullptr);
+    reads_of_text r;
+    for (std::uint32_t& bits : r.reals) {
+        float v = 0;
+        in >> v;
+        bits = std::bit_cast<std::uint32_t>(v);
+    }
+    for (std::int16_t& v : r.integers) in >> v;
+    r.failure = in.failure();
+    r.stop = in.stop_char();
+    r.rest = rest_of(in);
+    return r;
+}
+
+TEST(ScanCursor, ABlockEndAnywhereChangesNoRead) {
+    const std::string text = " -12345678901.2345678901e-7\n+0.5 12345678 42.e+3 -0x1F 77.";
+    fake_source whole(text);
+    reads_of_text expected = read_all(whole);
+    ASSERT_EQ(expected.integers[0], -31);
+    ASSERT_EQ(expected.integers[1], 77);
+    ASSERT_EQ(expected.failure, scan_outcome::expected_digit);
+    ASSERT_EQ(expected.rest, ".") << "the failed read stops at the point";
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        fake_source split;
+        split.chunks = {text.substr(0, cut), text.substr(cut)};
+        EXPECT_TRUE(read_all(split) == expected) << "a block ending after " << cut << " bytes";
+    }
 }
 
 } // namespace
