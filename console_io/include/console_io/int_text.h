@@ -47,10 +47,10 @@ inline std::size_t format_integer(std::int32_t value, char* text) noexcept {
     char* p = text + length;
     for (; magnitude >= 100; magnitude /= 100) {
         p -= 2;
-        std::memcpy(p, digit_pairs + 2 * (magnitude % 100), 2);
+        std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude % 100}, 2);
     }
     if (magnitude >= 10) {
-        std::memcpy(p - 2, digit_pairs + 2 * magnitude, 2);
+        std::memcpy(p - 2, digit_pairs + 2 * std::size_t{magnitude}, 2);
     } else {
         p[-1] = static_cast<char>('0' + magnitude);
     }
