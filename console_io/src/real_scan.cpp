@@ -141,10 +141,11 @@ constexpr auto small_powers_of_ten = []() {
     return p;
 }();
 
-// n digits of value v folded in one step, 1 <= n <= 8, v < 10^n. Below
-// 10^(19 - n), every value before the last of the n single folds stays
-// below 10^18 and so below fold_limit: each would be exact, and together
-// they give value × 10^n + v. Otherwise the digits go one at a time.
+// n digits of value v folded in one step, 1 <= n <= 8, v < 10^n. While
+// the digits so far are below 10^(19 - n), every value before the last of
+// the n single folds stays below 10^18 and so below fold_limit: each fold
+// would be exact, and together they give small × 10^n + v. Otherwise the
+// digits go one at a time, the first the most significant.
 inline void fold_run(digit_fold& digits, std::uint64_t v, int n) {
     assert(n >= 1 && n <= 8);
     auto k = static_cast<std::size_t>(n);
@@ -157,8 +158,9 @@ inline void fold_run(digit_fold& digits, std::uint64_t v, int n) {
     }
 }
 
-// Eight characters in one word, the first in the lowest byte, so that a
-// run of digits is measured and converted without a branch per digit.
+// Eight characters in one word, the first in the lowest byte (the word is
+// loaded on a little-endian machine), so that a run of digits is measured
+// and converted without a branch per digit.
 constexpr std::uint64_t byte_ones = 0x0101010101010101u;
 
 // How many decimal digits start the word: 0 to 8. A byte is flagged when
