@@ -82,23 +82,6 @@ expected_read reference_integer(std::string_view text, std::size_t pos) {
     return {scan_outcome::ok, r.skipped, i, to_integer(residue)};
 }
 
-// One read, through operator>> or through the scanner's own steps, which
-// also report the count consumed.
-void read_integer(in_stream& in, std::int16_t& value, bool by_operator, const expected_read& want) {
-    if (by_operator) {
-        in >> value;
-        return;
-    }
-    if (!in.begin_read()) {
-        FUZZ_CHECK(want.outcome == scan_outcome::end_of_input);
-        return;
-    }
-    scan_result r = scan_integer(in, value);
-    FUZZ_CHECK(r.outcome == want.outcome);
-    FUZZ_CHECK(r.consumed == want.consumed);
-    if (r.outcome != scan_outcome::ok) in.fail(r.outcome);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -120,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++prompts;
         expected_read want = reference_integer(text, pos);
         std::int16_t before = value;
-        read_integer(in, value, n % 2 == 0, want);
+        fuzzing::read_one(in, value, n % 2 == 0, want, scan_integer);
         FUZZ_CHECK(sink.calls == prompts);
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;

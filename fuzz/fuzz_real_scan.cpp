@@ -180,21 +180,6 @@ void check_value(const expected_real& want, long double digits, float got) {
     check_scaling(want, digits);
 }
 
-void read_real(in_stream& in, float& value, bool by_operator, const expected_real& want) {
-    if (by_operator) {
-        in >> value;
-        return;
-    }
-    if (!in.begin_read()) {
-        FUZZ_CHECK(want.outcome == scan_outcome::end_of_input);
-        return;
-    }
-    scan_result r = scan_real(in, value);
-    FUZZ_CHECK(r.outcome == want.outcome);
-    FUZZ_CHECK(r.consumed == want.consumed);
-    if (r.outcome != scan_outcome::ok) in.fail(r.outcome);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -219,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << '?';
         ++prompts;
         float before = value;
-        read_real(in, value, n % 2 == 0, want);
+        fuzzing::read_one(in, value, n % 2 == 0, want, scan_real);
         FUZZ_CHECK(sink.calls == prompts); // the tie flushed the prompt
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;

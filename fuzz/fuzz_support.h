@@ -6,6 +6,7 @@
 
 #include "console_io/in_stream.h"
 #include "ext80.h"
+#include "int_scan.h"
 #include "support/fakes.h"
 
 #include <cfloat>
@@ -125,5 +126,24 @@ private:
     testing::fake_source fake_;
     bool ended_ = false;
 };
+
+// One read, through operator>> or through the scanner's own steps, which
+// also report the count consumed; `want` is the reference reader's verdict.
+template <typename T, typename Expected>
+void read_one(in_stream& in, T& value, bool by_operator, const Expected& want,
+              scan_result (*scan)(in_stream&, T&)) {
+    if (by_operator) {
+        in >> value;
+        return;
+    }
+    if (!in.begin_read()) {
+        FUZZ_CHECK(want.outcome == scan_outcome::end_of_input);
+        return;
+    }
+    scan_result r = scan(in, value);
+    FUZZ_CHECK(r.outcome == want.outcome);
+    FUZZ_CHECK(r.consumed == want.consumed);
+    if (r.outcome != scan_outcome::ok) in.fail(r.outcome);
+}
 
 } // namespace console_io::fuzzing
