@@ -29,7 +29,6 @@ Release; the default is build/release beside this script's parent.
 
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -39,6 +38,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lowval_input  # noqa: E402  (beside this script)
+from bench_common import count_calls, median_ratio  # noqa: E402
 
 SERIES_COUNT = 8_000_000
 PEERS = ["lowval_fromchars", "lowval_stdio", "lowval_iostream"]
@@ -140,11 +140,6 @@ def rounds_of(names, programs, input_path, out_path, rounds):
     return times
 
 
-def median_ratio(ours, theirs, field):
-    return statistics.median(getattr(a, field) / getattr(b, field)
-                             for a, b in zip(ours, theirs))
-
-
 def verdict(peer, ratio):
     limit = TARGETS.get(peer)
     if limit is None:
@@ -220,23 +215,6 @@ def peak_memory(programs, small, large, out_path, pairs):
         print(f"| {name} | {statistics.median(small_peaks):.0f} KiB "
               f"| {statistics.median(large_peaks):.0f} KiB | {growth:+.0f} KiB | {note} |",
               flush=True)
-
-
-SUMMARY_LINE = re.compile(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:(\d+)\s+)?(\w+)\s*$")
-
-
-def count_calls(strace, program, input_path, out_path):
-    """System calls of one run, by name, from strace -c."""
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as log, \
-            open(input_path, "rb") as stdin, open(out_path, "wb") as stdout:
-        subprocess.run([strace, "-c", "-o", log.name, program],
-                       stdin=stdin, stdout=stdout, check=True)
-        calls = {}
-        for line in log:
-            m = SUMMARY_LINE.match(line)
-            if m and m.group(3) != "total":
-                calls[m.group(3)] = int(m.group(1))
-        return calls
 
 
 def show_calls(strace, programs, input_path, out_path):

@@ -18,13 +18,15 @@ Release; the default is build/release beside this script's parent.
 import argparse
 import hashlib
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_common import count_calls, median_ratio  # noqa: E402
 
 WORKLOADS = [("170 6", 1868056), ("155 99", 526823)]
 STARTUP_INPUT = "5 1"
@@ -130,11 +132,6 @@ def rounds_of(names, programs, input_path, sink, out_path, drain_buffer, rounds)
     return times
 
 
-def median_ratio(ours, theirs, field):
-    return statistics.median(getattr(a, field) / getattr(b, field)
-                             for a, b in zip(ours, theirs))
-
-
 def verdict(peer, workload, ratio):
     limit = TARGETS.get((peer, workload))
     if limit is None:
@@ -174,23 +171,6 @@ def time_startup(programs, inputs, out_path, drain_buffer, starts):
           f"| {statistics.median(r.wall for r in theirs) * 1e6:.0f} us "
           f"| {wall:.3f} | {median_ratio(ours, theirs, 'cpu'):.3f} "
           f"| {verdict('empty', STARTUP_INPUT, wall)} |")
-
-
-SUMMARY_LINE = re.compile(r"^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:(\d+)\s+)?(\w+)\s*$")
-
-
-def count_calls(strace, program, input_path, out_path):
-    """System calls of one run, by name, from strace -c -f."""
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".strace") as log, \
-            open(input_path, "rb") as stdin, open(out_path, "wb") as stdout:
-        subprocess.run([strace, "-c", "-f", "-o", log.name, program],
-                       stdin=stdin, stdout=stdout, check=True)
-        calls = {}
-        for line in log:
-            m = SUMMARY_LINE.match(line)
-            if m and m.group(3) != "total":
-                calls[m.group(3)] = int(m.group(1))
-        return calls
 
 
 def show_calls(strace, programs, inputs, out_path):
