@@ -1,7 +1,7 @@
 // The cost of the text of one Real: format_real into a char[16], beside the
 // standard library's shortest round-trip text and printf's "%g", on the same
 // fixed set of values (both notations, denormals, exact halves, a carry).
-#include "real_text.h"
+#include "reals/real_text.h"
 
 #include <benchmark/benchmark.h>
 

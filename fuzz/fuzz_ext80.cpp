@@ -9,7 +9,7 @@
 // payload or sign.
 #include "fuzz_support.h"
 
-#include "ext80.h"
+#include "ext80/ext80.h"
 
 #include <bit>
 #include <cfloat>

@@ -8,7 +8,7 @@
 
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
-#include "int_scan.h"
+#include "streams/int_scan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sink.calls == prompts);
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;
-        FUZZ_CHECK(in.peek() == char_at(text, pos));
+        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
         if (want.outcome == scan_outcome::ok) {
             FUZZ_CHECK(value == want.value);
             continue;
@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every later read does nothing at all: no flush, nothing consumed.
         out << '?';
         in >> value;
-        FUZZ_CHECK(!in.begin_read());
+        FUZZ_CHECK(!scan_cursor::begin_read(in));
         FUZZ_CHECK(value == before);
         FUZZ_CHECK(sink.calls == prompts);
         FUZZ_CHECK(in.failure() == want.outcome);
-        FUZZ_CHECK(in.peek() == char_at(text, pos));
+        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
         break;
     }
     return 0;

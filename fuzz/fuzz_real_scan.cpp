@@ -13,7 +13,7 @@
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
-#include "real_scan.h"
+#include "reals/real_scan.h"
 
 #include <bit>
 #include <cfloat>
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sink.calls == prompts); // the tie flushed the prompt
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;
-        FUZZ_CHECK(in.peek() == char_at(text, pos));
+        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
         if (want.outcome == scan_outcome::ok) {
             check_value(want, digits, value);
             continue;
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in >> value;
         FUZZ_CHECK(std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(before));
         FUZZ_CHECK(sink.calls == prompts);
-        FUZZ_CHECK(in.peek() == char_at(text, pos));
+        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
         break;
     }
     return 0;

@@ -25,7 +25,7 @@
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
-#include "real_text.h"
+#include "reals/real_text.h"
 
 #include <bit>
 #include <cmath>
@@ -55,7 +55,7 @@ float read_back(const std::string& text) {
     float y = 0;
     in >> y;
     FUZZ_CHECK(in.good());
-    FUZZ_CHECK(in.peek() == in_stream::end);
+    FUZZ_CHECK(scan_cursor::peek(in) == in_stream::end);
     return y;
 }
 

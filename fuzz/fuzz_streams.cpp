@@ -1,12 +1,13 @@
-// Whole input streams through the read loops of lowval and midval, written
-// here as the programs write them but over a fake source and a fake sink,
-// since a program's main cannot be called from a fuzz target and running
-// the built programs would be far too slow. Checked: the loops end, the
-// output is exactly the prompts and the result line the program prints
-// (the Real in it read back to the same text, the line ends as the stream
-// writes them), midval's result is the middle element or the mean of the
-// two middle ones, and with a sink that fails part way the output is a
-// prefix of that, the stream failed exactly when the sink refused bytes.
+// Whole input streams through the work of lowval and midval, the programs'
+// own code on a console of fakes (running the built programs would be far
+// too slow). Checked against an independent reading of the same input: the
+// program ends, the output is exactly the prompts and the result line (the
+// Real in it read back to the same text, the line ends as the stream writes
+// them), midval's result is the middle element or the mean of the two
+// middle ones, a refusal says what was expected, the status is the key's
+// code, 1 after a refusal or a write error; and with a sink that fails part
+// way the output is a prefix of that, the stream failed exactly when the
+// sink refused bytes.
 //
 // Input: byte 0 shapes the sink (bit 0: a terminal, so unit-buffered; bit
 // 1: line ends as carriage return and line feed; bits 2-3: most bytes per
@@ -15,10 +16,11 @@
 // target bit 0 picks the program, 0 for lowval and 1 for midval.
 #include "fuzz_support.h"
 
-#include "console_io/in_stream.h"
-#include "console_io/out_stream.h"
+#include "console_io/console.h"
 #include "console_io/real_io.h"
-#include "real_text.h"
+#include "lowval/lowval.h"
+#include "midval/midval.h"
+#include "reals/real_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,67 +50,86 @@ void check_real_text(real x, const std::string& text) {
     in_stream in(source, nullptr);
     real y = 0;
     in >> y;
-    FUZZ_CHECK(in.good() && in.peek() == in_stream::end);
+    FUZZ_CHECK(in.good() && scan_cursor::peek(in) == in_stream::end);
 }
 
-// lowval's loop: Reals up to a zero; the end of the input ends the series
-// as a zero would, and anything else that fails refuses the input before
-// printing. Returns what the program prints.
-std::string lowval(in_stream& in, out_stream& out) {
+// The key the fake console's key wait hands back: a code no refusal or
+// write error gives, so that the status shows which way the program ended.
+constexpr std::int16_t key_code = 42;
+std::int16_t fake_key() { return key_code; }
+
+// What a program should do with the input, worked out independently of
+// its code: what it prints, the start of the message it refuses with
+// (empty when it does not refuse), and its status when the output holds.
+struct expectation {
+    std::string printed;
+    std::string refusal;
+    int status = key_code;
+};
+
+void refused(expectation& e, const std::string& start) {
+    e.refusal = start;
+    e.status = 1;
+}
+
+// lowval: Reals up to a zero, the smallest before it; the end of the input
+// ends the series as a zero would, any other failed read refuses.
+expectation lowval_expects(std::string_view raw) {
+    testing::fake_source source{std::string(raw)};
+    in_stream in(source, nullptr);
+    expectation e;
     real min = std::bit_cast<real>(std::uint32_t{0x7F7D87D7});
-    for (integer f = 1; f != 0;) {
-        real current = 0;
-        in >> current;
+    for (;;) {
+        real x = 0;
+        in >> x;
         if (!in.good()) {
-            if (in.failure() == scan_outcome::end_of_input) break;
-            return "";
+            if (in.failure() != scan_outcome::end_of_input) {
+                refused(e, "lowval: expected a real number: ");
+                return e;
+            }
+            break;
         }
-        if (current == 0) {
-            f = 0;
-        } else if (current < min) {
-            min = current;
-        }
+        if (x == 0) break;
+        min = std::min(min, x);
     }
-    out << "Minimum value is " << min << "\n";
     std::string text = print(min);
     check_real_text(min, text);
-    return "Minimum value is " + text + "\n";
+    e.printed = "Minimum value is " + text + "\n";
+    return e;
 }
 
-// midval's steps: the count, then that many Reals, then the middle value.
-// A failed read or a count below 1 refuses, after the prompts so far.
-std::string midval(in_stream& in, out_stream& out) {
-    static real a[32768];
-    std::string printed = "Enter array elements count\n";
-    out << "Enter array elements count\n";
+// midval: the count, then that many Reals, then the middle one by position
+// or the mean of the two middle ones, rounded once.
+expectation midval_expects(std::string_view raw) {
+    static real list[32768];
+    testing::fake_source source{std::string(raw)};
+    in_stream in(source, nullptr);
+    expectation e;
+    e.printed = "Enter array elements count\n";
     integer n = 0;
-    if (!(in >> n).good() || n < 1) return printed;
-    printed += "Enter array\n";
-    out << "Enter array\n";
-    for (int i = 1; i <= n; ++i) {
-        if (!(in >> a[i]).good()) return printed;
+    if (!(in >> n).good()) {
+        refused(e, "midval: expected the count of numbers: ");
+        return e;
     }
-
-    constexpr real two = 2.0f;
-    real result;
-    double remainder = std::fmod(static_cast<double>(n), two);
-    if (remainder != 0) {
-        int p = static_cast<int>((n - remainder) / two);
-        result = a[p + 1];
-    } else {
-        int h = n / 2;
-        result = static_cast<real>((static_cast<double>(a[h]) + a[h + 1]) / two);
+    if (n < 1) {
+        refused(e, "midval: the count must be at least 1, not " + std::to_string(n) + "\n");
+        return e;
     }
-    out << "Result " << result << "\n";
-
-    // The middle by position, as the count's parity says, never by value.
+    e.printed += "Enter array\n";
+    for (int i = 0; i < n; ++i) {
+        if (!(in >> list[i]).good()) {
+            refused(e, "midval: expected number " + std::to_string(i + 1) + " of " +
+                           std::to_string(n) + ": ");
+            return e;
+        }
+    }
     real middle = n % 2 != 0
-                      ? a[(n + 1) / 2]
-                      : static_cast<real>((static_cast<double>(a[n / 2]) + a[n / 2 + 1]) / 2);
-    FUZZ_CHECK(std::bit_cast<std::uint32_t>(result) == std::bit_cast<std::uint32_t>(middle));
-    std::string text = print(result);
-    check_real_text(result, text);
-    return printed + "Result " + text + "\n";
+                      ? list[n / 2]
+                      : static_cast<real>((static_cast<double>(list[n / 2 - 1]) + list[n / 2]) / 2);
+    std::string text = print(middle);
+    check_real_text(middle, text);
+    e.printed += "Result " + text + "\n";
+    return e;
 }
 
 std::string with_line_ends(const std::string& text, line_end ends) {
@@ -150,20 +171,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink.fail_after = accepted_before_failing[shape >> 6];
     line_end ends = (shape & 2) != 0 ? line_end::crlf : line_end::lf;
     fuzzing::chunked_source source(input);
-    std::string expected;
+    bool midval = (input.target_bits() & 1) != 0;
+    expectation want = midval ? midval_expects(input.raw) : lowval_expects(input.raw);
+    testing::fake_sink messages;
+    int status;
     bool failed;
     {
         out_stream out(sink, ends);
         in_stream in(source, &out);
-        expected = (input.target_bits() & 1) == 0 ? lowval(in, out) : midval(in, out);
-        out.flush(); // the normal program end
+        console io{out, in, messages, fake_key};
+        status = midval ? run_midval(io) : run_lowval(io);
         FUZZ_CHECK(out.unit_buffered() == sink.char_device);
         failed = out.failed();
     }
 
-    expected = with_line_ends(expected, ends);
+    std::string expected = with_line_ends(want.printed, ends);
     std::size_t accepted = std::min(expected.size(), sink.fail_after);
     FUZZ_CHECK(sink.all() == expected.substr(0, accepted));
     FUZZ_CHECK(failed == (expected.size() > sink.fail_after));
+    // A write error is reported before a refusal and makes the status 1.
+    std::string said = messages.all();
+    std::string write_error = failed ? "write error: " : "";
+    FUZZ_CHECK(status == (failed ? 1 : want.status));
+    FUZZ_CHECK(said.find(write_error) != std::string::npos);
+    if (!want.refusal.empty()) {
+        FUZZ_CHECK(said.find(want.refusal) != std::string::npos);
+        FUZZ_CHECK(said.back() == '\n');
+    } else if (!failed) {
+        FUZZ_CHECK(said.empty());
+    }
     return 0;
 }

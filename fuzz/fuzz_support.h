@@ -5,8 +5,8 @@
 #pragma once
 
 #include "console_io/in_stream.h"
-#include "ext80.h"
-#include "int_scan.h"
+#include "ext80/ext80.h"
+#include "streams/int_scan.h"
 #include "support/fakes.h"
 
 #include <cfloat>
@@ -136,14 +136,14 @@ void read_one(in_stream& in, T& value, bool by_operator, const Expected& want,
         in >> value;
         return;
     }
-    if (!in.begin_read()) {
+    if (!scan_cursor::begin_read(in)) {
         FUZZ_CHECK(want.outcome == scan_outcome::end_of_input);
         return;
     }
     scan_result r = scan(in, value);
     FUZZ_CHECK(r.outcome == want.outcome);
     FUZZ_CHECK(r.consumed == want.consumed);
-    if (r.outcome != scan_outcome::ok) in.fail(r.outcome);
+    if (r.outcome != scan_outcome::ok) scan_cursor::fail(in, r.outcome);
 }
 
 } // namespace console_io::fuzzing

@@ -7,7 +7,7 @@
 //
 // BITS are bit patterns, decimal or 0x-hexadecimal, both ends included;
 // --stride N checks every Nth pattern from --from on.
-#include "real_text.h"
+#include "reals/real_text.h"
 #include "slow_decimal.h"
 
 #include <algorithm>

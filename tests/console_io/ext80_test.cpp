@@ -1,7 +1,7 @@
 // Checks the software extended type bit for bit and flag for flag: against
 // the processor's own 80-bit format where the platform has one, and against
 // hand-computed bit patterns on every platform.
-#include "ext80.h"
+#include "ext80/ext80.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fp_fault.h"
+#include "reals/fp_fault.h"
 
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"

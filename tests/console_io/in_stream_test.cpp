@@ -2,6 +2,7 @@
 
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
+#include "streams/scan_cursor.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,16 @@ using testing::fake_source;
 
 std::string rest_of(in_stream& in) {
     std::string rest;
-    for (int c; (c = in.peek()) != in_stream::end; in.advance()) rest += static_cast<char>(c);
+    scan_cursor cursor(in);
+    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
+    cursor.commit();
     return rest;
 }
 
 TEST(InStream, ReadsBlocksOf512BytesAndNoFurther) {
     fake_source source(std::string(1500, '7'));
     in_stream in(source, nullptr);
-    EXPECT_EQ(in.peek(), '7');
+    EXPECT_EQ(scan_cursor::peek(in), '7');
     EXPECT_EQ(source.largest_request, in_stream::block_size);
     EXPECT_EQ(source.untaken().size(), 1500u - 512u) << "the rest stays in the source";
 }
@@ -187,7 +190,7 @@ TEST(ScanCursor, ReadsTheNextBlockOnlyWhenItLooksPastThisOne) {
     EXPECT_EQ(cursor.taken(), 4u) << "the count goes on across blocks";
     EXPECT_EQ(cursor.peek(), in_stream::end);
     cursor.commit();
-    EXPECT_EQ(in.peek(), in_stream::end);
+    EXPECT_EQ(scan_cursor::peek(in), in_stream::end);
 }
 
 TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
@@ -199,7 +202,7 @@ TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
     EXPECT_EQ(std::string(cursor.position(), 8), "12345678");
     cursor.advance(8);
     EXPECT_EQ(cursor.taken(), 8u);
-    EXPECT_EQ(in.peek(), '1');
+    EXPECT_EQ(scan_cursor::peek(in), '1');
     cursor.commit();
     EXPECT_EQ(rest_of(in), " 9");
 }

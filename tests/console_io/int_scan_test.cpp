@@ -1,4 +1,4 @@
-#include "int_scan.h"
+#include "streams/int_scan.h"
 
 #include "support/fakes.h"
 
@@ -14,7 +14,9 @@ using testing::fake_source;
 
 std::string rest_of(in_stream& in) {
     std::string rest;
-    for (int c; (c = in.peek()) != in_stream::end; in.advance()) rest += static_cast<char>(c);
+    scan_cursor cursor(in);
+    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
+    cursor.commit();
     return rest;
 }
 
@@ -84,7 +86,7 @@ TEST(ScanInteger, ValueConsumedAndRest) {
         // The same text again, scanned directly, for the count consumed.
         fake_source again(row.text);
         in_stream direct(again, nullptr);
-        if (direct.begin_read()) {
+        if (scan_cursor::begin_read(direct)) {
             std::int16_t v = untouched;
             scan_result r = scan_integer(direct, v);
             EXPECT_EQ(r.outcome, row.outcome);

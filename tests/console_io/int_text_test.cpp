@@ -1,4 +1,4 @@
-#include "console_io/int_text.h"
+#include "console_io/detail/int_text.h"
 
 #include <gtest/gtest.h>
 

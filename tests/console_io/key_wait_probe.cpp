@@ -65,5 +65,5 @@ int main(int argc, char** argv) {
     if (::isatty(STDIN_FILENO)) show_rest();
     out << "dispositions: " << disposition(SIGHUP) << disposition(SIGINT) << disposition(SIGQUIT)
         << disposition(SIGTERM) << "\n";
-    return console_io::finish("key_wait_probe", code);
+    return console_io::finish(console_io::standard_console(), "key_wait_probe", code);
 }

@@ -1,4 +1,4 @@
-#include "real_scan.h"
+#include "reals/real_scan.h"
 
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
@@ -30,7 +30,9 @@ std::string hex(std::uint32_t bits) {
 
 std::string rest_of(in_stream& in) {
     std::string rest;
-    for (int c; (c = in.peek()) != in_stream::end; in.advance()) rest += static_cast<char>(c);
+    scan_cursor cursor(in);
+    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
+    cursor.commit();
     return rest;
 }
 
@@ -67,7 +69,7 @@ void check_row(const real_case& row) {
 
     fake_source again(row.text);
     in_stream direct(again, nullptr);
-    if (!direct.begin_read()) {
+    if (!scan_cursor::begin_read(direct)) {
         EXPECT_EQ(row.outcome, scan_outcome::end_of_input);
         return;
     }

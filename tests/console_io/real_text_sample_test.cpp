@@ -1,7 +1,7 @@
 // A deterministic sample of the exhaustive sweep (tools/exhaustive_real_text):
 // the same comparison against the slow reference, on about a million values
 // chosen where the text changes shape, so that it runs in seconds.
-#include "real_text.h"
+#include "reals/real_text.h"
 #include "slow_decimal.h"
 
 #include <gtest/gtest.h>

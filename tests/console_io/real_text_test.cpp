@@ -1,4 +1,4 @@
-#include "real_text.h"
+#include "reals/real_text.h"
 
 #include "console_io/real_io.h"
 #include "support/fakes.h"

@@ -2,7 +2,7 @@
 // with real files, pipes and devices on its standard streams, and every test
 // compares the exact bytes it writes and the status it ends with.
 
-#include "console_io/out_stream.h"
+#include "console_io/console.h"
 #include "support/process_state.h"
 #include "support/program_runs.h"
 #include "support/program_text.h"

@@ -1,6 +1,6 @@
 #include "support/program_text.h"
 
-#include "console_io/out_stream.h"
+#include "console_io/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,16 @@
 // The two ends that the streams talk to: a sink takes the output stream's
-// bytes, a source gives the input stream its bytes. Standard output and
-// standard input are one pair (platform.h); tests put fakes in their place.
+// bytes, a source gives the input stream its bytes. Standard output, input
+// and error are the platform's; tests and other callers put their own in
+// their place.
 #pragma once
 
 #include <cstddef>
 
 namespace console_io {
+
+// How a line feed leaves for standard output: as itself, or as carriage
+// return and line feed for consoles and files in the MS-DOS form.
+enum class line_end { lf, crlf };
 
 // What one transfer did: how many bytes it moved, and the system's error
 // code (an errno value) when it moved none.
@@ -32,5 +37,10 @@ public:
     // the input. An error of EINTR means "try again".
     virtual io_result read(char* bytes, std::size_t n) = 0;
 };
+
+// Hands all n bytes to the sink, retrying short and interrupted writes.
+// Returns 0, or the error code of the write that moved nothing (EIO when
+// the sink gave none).
+int write_all(byte_sink& sink, const char* bytes, std::size_t n) noexcept;
 
 } // namespace console_io

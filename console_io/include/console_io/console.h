@@ -1,9 +1,14 @@
-// Standard output and standard input as the programs use them, and the two
-// ways a program ends: normally, or by refusing its input.
+// What a program works with: standard output and standard input as
+// streams, a line for standard error, and the two ways a program ends:
+// normally, or by refusing its input.
 #pragma once
 
+#include "console_io/byte_io.h"
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace console_io {
 
@@ -12,20 +17,67 @@ namespace console_io {
 extern out_stream out;
 extern in_stream in;
 
-// The normal end of a program: flushes standard output and returns the exit
-// status for main to return. When a write to standard output failed during
-// the run, that is reported once on standard error ("program: write error:
-// " and the system's reason) and the status is 1 instead.
-int finish(const char* program, int status) noexcept;
+// The line end this build writes on standard output (the build option
+// CONSOLE_IO_DOS_LINE_ENDS).
+line_end build_line_end();
+
+// The surroundings of a program's work: its streams, where its messages go
+// and its key wait. A program runs on standard_console(); a test or a fuzz
+// target makes one of streams over fakes.
+struct console {
+    out_stream& out;
+    in_stream& in;
+    byte_sink& messages;
+    std::int16_t (*wait_key)();
+};
+
+// `out`, `in`, standard error and getch.
+console& standard_console() noexcept;
+
+// A line of text for standard error, built from pieces in a fixed buffer,
+// so that it leaves in one write and no other writer can tear it. What does
+// not fit is cut off.
+class message {
+public:
+    static constexpr std::size_t capacity = 256;
+
+    message() = default;
+    // A message of one piece, so that a plain text serves wherever a message
+    // is asked for.
+    message(const char* text) noexcept { *this << text; } // NOLINT(google-explicit-constructor)
+
+    message& operator<<(const char* text) noexcept;
+    message& operator<<(const message& other) noexcept;
+    // An Integer, or any int, in the programs' own decimal text.
+    message& operator<<(int value) noexcept;
+
+    const char* data() const noexcept { return text_; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    char text_[capacity];
+    std::size_t size_ = 0;
+};
+
+// Writes the message and a line feed to the sink in one write; errors are
+// ignored, since there is nowhere left to report them.
+void write_line(byte_sink& sink, const message& line) noexcept;
+
+// The normal end of a program: flushes its output and returns the exit
+// status for main to return. When a write to the output failed during the
+// run, that is reported once ("program: write error: " and the system's
+// reason) and the status is 1 instead.
+int finish(console& io, const char* program, int status) noexcept;
 
 // Ends a program that cannot go on with its input: flushes what was already
-// printed, writes "program: what" and a line feed on standard error, and
-// returns the exit status 1 for main to return.
-int refuse(const char* program, const char* what) noexcept;
+// printed, writes "program: what" as a line of its messages, and returns
+// the exit status 1 for main to return.
+int refuse(console& io, const char* program, const message& what) noexcept;
 
-// Refuses after a failed read of `in`, saying what was expected and why the
-// read failed: "program: expected WHAT: REASON", with the character at which
-// the read stopped when there was one.
-int refuse_read(const char* program, const char* expected) noexcept;
+// Refuses after a failed read, saying what was expected and why the read
+// failed: "program: expected WHAT: REASON", with the character at which the
+// read stopped when there was one, or the system's reason when the input
+// could not be read.
+int refuse_read(console& io, const char* program, const message& expected) noexcept;
 
 } // namespace console_io

@@ -53,10 +53,13 @@ public:
     // failure ends the input too, but it is no normal end.
     int read_error() const noexcept { return read_error_; }
 
-    // The common steps of every read: nothing at all on a failed stream,
-    // then the flush of the tied stream, then whitespace skipped. Returns
-    // whether a conversion may begin; the stream has failed when the input
-    // ended first. Inline (below), as every read of a number starts here.
+private:
+    // The scanners work on the stream through a scan_cursor, which is the
+    // library's own (streams/scan_cursor.h).
+    friend class scan_cursor;
+
+    // The common steps of every read (see scan_cursor::begin_read), inline
+    // beside the cursor, as every read of a number starts there.
     bool begin_read() noexcept;
 
     // What the scanners work with: the next character (0 to 255, or `end`)
@@ -81,7 +84,6 @@ public:
     // Makes the stream failed, remembering why and where.
     void fail(scan_outcome why) noexcept;
 
-private:
     void fail_at_end() noexcept;
     int underflow() noexcept;
     std::size_t drop_carriage_returns(std::size_t n) noexcept;
@@ -96,86 +98,5 @@ private:
     std::size_t last_ = 0;
     char block_[block_size];
 };
-
-// A scanner's hold on the stream's characters. The position lives in the
-// cursor, a local that the compiler keeps in registers, rather than in the
-// stream's members, which it has to store and load again around every
-// character because a char access may alias them. The position goes back
-// to the stream only at the end of a block, to read the next one, and at
-// commit(). While a cursor is in use, the stream is read through it alone.
-class scan_cursor {
-public:
-    explicit scan_cursor(in_stream& in) noexcept
-        : in_(&in), next_(in.data()), last_(in.data_end()), origin_(address(next_)) {}
-
-    // As in_stream::peek() and advance(); advance() requires peek() != end.
-    int peek() noexcept {
-        return next_ != last_ ? static_cast<unsigned char>(*next_) : next_block();
-    }
-    void advance() noexcept { ++next_; }
-    // Takes the character peek() returned and returns the one after it.
-    int take() noexcept {
-        advance();
-        return peek();
-    }
-
-    // For scanners that look at several characters in one step: how many
-    // are left in the block, where they start, and taking n of them, which
-    // requires n <= buffered().
-    std::size_t buffered() const noexcept { return static_cast<std::size_t>(last_ - next_); }
-    const char* position() const noexcept { return next_; }
-    void advance(std::size_t n) noexcept {
-        assert(n <= buffered());
-        next_ += n;
-    }
-
-    // The characters taken since the cursor was made.
-    std::size_t taken() const noexcept { return address(next_) - origin_; }
-    // Hands the position back to the stream.
-    void commit() noexcept { in_->consume_to(next_); }
-
-private:
-    static std::uintptr_t address(const char* p) noexcept {
-        return reinterpret_cast<std::uintptr_t>(p);
-    }
-
-    // The block is used up: the stream reads the next one (or finds the
-    // end), and the cursor starts over on it.
-    int next_block() noexcept {
-        std::size_t before = taken();
-        in_->consume_to(next_);
-        int c = in_->peek();
-        next_ = in_->data();
-        last_ = in_->data_end();
-        origin_ = address(next_) - before;
-        return c;
-    }
-
-    in_stream* in_;
-    const char* next_;
-    const char* last_;
-    // Where next_ would stand had every character taken come from this
-    // block, as an address, so that taken() is one subtraction; it may lie
-    // before the block, which is why it is no pointer.
-    std::uintptr_t origin_;
-};
-
-// Whitespace of the number forms: tab, line feed, vertical tab, form feed,
-// carriage return and space. Nothing above code 127 is whitespace.
-constexpr bool is_space(int c) { return (c >= 9 && c <= 13) || c == ' '; }
-constexpr bool is_decimal_digit(int c) { return c >= '0' && c <= '9'; }
-
-inline bool in_stream::begin_read() noexcept {
-    if (!good()) return false;
-    // A read flushes first, so the prompt shows before we wait.
-    if (tie_ != nullptr) tie_->flush();
-    scan_cursor cursor(*this);
-    int c;
-    while (is_space(c = cursor.peek())) cursor.advance();
-    cursor.commit();
-    if (c != end) return true;
-    fail_at_end();
-    return false;
-}
 
 } // namespace console_io

@@ -9,20 +9,13 @@
 #pragma once
 
 #include "console_io/byte_io.h"
-#include "console_io/int_text.h"
+#include "console_io/detail/int_text.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace console_io {
-
-// How a line feed leaves the stream: as itself, or as carriage return and
-// line feed for files that must be in the MS-DOS form.
-enum class line_end { lf, crlf };
-
-// The form this build writes on standard output.
-line_end build_line_end();
 
 class out_stream {
 public:
@@ -91,7 +84,7 @@ private:
     out_stream& insert_integer(std::int16_t value) noexcept;
     void overflow(const char* bytes, std::size_t n) noexcept;
     void hand_over() noexcept;
-    void write_all(const char* bytes, std::size_t n) noexcept;
+    void write_block(const char* bytes, std::size_t n) noexcept;
 
     byte_sink& sink_;
     line_end ends_;

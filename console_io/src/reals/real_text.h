@@ -7,7 +7,7 @@
 // point are dropped, and the exponent has at least two digits.
 #pragma once
 
-#include "ext80.h"
+#include "ext80/ext80.h"
 
 #include <cstddef>
 

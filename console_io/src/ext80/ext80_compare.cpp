@@ -1,5 +1,5 @@
 // Comparisons of the software extended type and its integer part.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 #include <cassert>
 

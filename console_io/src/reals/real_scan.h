@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console_io/in_stream.h"
-#include "ext80.h"
-#include "int_scan.h"
+#include "ext80/ext80.h"
+#include "streams/int_scan.h"
 
 #include <cstdint>
 

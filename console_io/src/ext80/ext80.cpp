@@ -1,7 +1,7 @@
 // The core of the software extended type that every operation shares: how
 // operands are classified, what NaN operands give, and the rounding of
 // results that overflow or are tiny.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 namespace console_io::ext80_detail {
 

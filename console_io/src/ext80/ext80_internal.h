@@ -3,7 +3,7 @@
 // no arithmetic, the answers for NaN operands, and the one rounding step.
 #pragma once
 
-#include "ext80.h"
+#include "ext80/ext80.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "real_scan.h"
+#include "reals/real_scan.h"
 
 #include "console_io/real_io.h"
-#include "ext80_internal.h"
-#include "fp_fault.h"
+#include "ext80/ext80_internal.h"
+#include "reals/fp_fault.h"
 
 #include <array>
 #include <bit>
@@ -416,9 +416,9 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 scan_result scan_real(in_stream& in, float& value) { return scan_real_here(in, value); }
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
-    if (in.begin_read()) {
+    if (scan_cursor::begin_read(in)) {
         scan_outcome outcome = scan_real_here(in, value).outcome;
-        if (outcome != scan_outcome::ok) in.fail(outcome);
+        if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
     }
     return in;
 }

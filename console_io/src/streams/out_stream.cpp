@@ -5,8 +5,17 @@
 
 namespace console_io {
 
-line_end build_line_end() {
-    return CONSOLE_IO_DOS_LINE_ENDS ? line_end::crlf : line_end::lf;
+int write_all(byte_sink& sink, const char* bytes, std::size_t n) noexcept {
+    while (n > 0) {
+        io_result done = sink.write(bytes, n);
+        if (done.count == 0) {
+            if (done.error == EINTR) continue;
+            return done.error != 0 ? done.error : EIO;
+        }
+        bytes += done.count;
+        n -= done.count;
+    }
+    return 0;
 }
 
 out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
@@ -39,7 +48,7 @@ void out_stream::hand_over() noexcept {
     used_ = 0;
     if (failed()) return;
     if (ends_ == line_end::lf) {
-        write_all(buffer_, n);
+        write_block(buffer_, n);
         return;
     }
     // The block is counted before translation, so its translated form can
@@ -50,23 +59,13 @@ void out_stream::hand_over() noexcept {
         if (buffer_[i] == '\n') translated[length++] = '\r';
         translated[length++] = buffer_[i];
     }
-    write_all(translated, length);
+    write_block(translated, length);
 }
 
-// Short writes and interruptions are retried; any other outcome fails the
-// stream for good.
-void out_stream::write_all(const char* bytes, std::size_t n) noexcept {
-    while (n > 0) {
-        io_result done = sink_.write(bytes, n);
-        if (done.count == 0) {
-            if (done.error == EINTR) continue;
-            error_ = done.error != 0 ? done.error : EIO;
-            fast_limit_ = 0;
-            return;
-        }
-        bytes += done.count;
-        n -= done.count;
-    }
+// A write that does not complete fails the stream for good.
+void out_stream::write_block(const char* bytes, std::size_t n) noexcept {
+    error_ = write_all(sink_, bytes, n);
+    if (error_ != 0) fast_limit_ = 0;
 }
 
 out_stream& end_line(out_stream& out) noexcept {

@@ -1,7 +1,7 @@
 // The exact conversions into the software extended type: every float,
 // double and 64-bit integer has a value of the format, and it has room for
 // every exponent they reach, so nothing here rounds or raises.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 namespace console_io {
 namespace {

@@ -1,5 +1,5 @@
 // Narrowing of the software extended type to single precision.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 #include <cassert>
 

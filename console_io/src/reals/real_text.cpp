@@ -1,7 +1,7 @@
-#include "real_text.h"
+#include "reals/real_text.h"
 
 #include "console_io/real_io.h"
-#include "fp_fault.h"
+#include "reals/fp_fault.h"
 
 #include <bit>
 #include <cassert>

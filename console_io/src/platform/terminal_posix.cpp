@@ -1,7 +1,7 @@
 // The terminal side of the key wait: single bytes from standard input, and
 // the single-key mode of a terminal, with the signal handling that keeps a
 // killed program from leaving the terminal without echo or line editing.
-#include "platform.h"
+#include "platform/terminal_posix.h"
 
 #include <cassert>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "console_io/in_stream.h"
 
 #include "console_io/out_stream.h"
-#include "int_scan.h"
+#include "streams/scan_cursor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,14 +31,6 @@ const char* describe(scan_outcome outcome) {
 
 in_stream::in_stream(byte_source& source, out_stream* tie) noexcept
     : source_(source), tie_(tie) {}
-
-in_stream& in_stream::operator>>(std::int16_t& value) noexcept {
-    if (begin_read()) {
-        scan_outcome outcome = scan_integer(*this, value).outcome;
-        if (outcome != scan_outcome::ok) fail(outcome);
-    }
-    return *this;
-}
 
 // The input ended before a number began, normally or by a failed read.
 void in_stream::fail_at_end() noexcept {

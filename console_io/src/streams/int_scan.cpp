@@ -1,4 +1,4 @@
-#include "int_scan.h"
+#include "streams/int_scan.h"
 
 namespace console_io {
 namespace {
@@ -58,6 +58,14 @@ scan_result scan_integer(in_stream& in, std::int16_t& value) {
     scan_outcome outcome = scan_integer_text(cursor, value);
     cursor.commit();
     return {outcome, cursor.taken()};
+}
+
+in_stream& in_stream::operator>>(std::int16_t& value) noexcept {
+    if (begin_read()) {
+        scan_outcome outcome = scan_integer(*this, value).outcome;
+        if (outcome != scan_outcome::ok) fail(outcome);
+    }
+    return *this;
 }
 
 } // namespace console_io

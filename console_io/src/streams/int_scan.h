@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console_io/in_stream.h"
+#include "streams/scan_cursor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // output stream, so text still in its buffer is never written.
 #pragma once
 
-#include "ext80.h"
+#include "ext80/ext80.h"
 
 namespace console_io {
 

@@ -1,12 +1,11 @@
-// The key wait. At a terminal, a key with no character code of its own (a
+// The POSIX key read. At a terminal, a key with no character code of its own (a
 // cursor or function key) arrives as an escape sequence; it is read to its
 // end and counts as code 0, so that nothing of it is left for whatever reads
 // the terminal next. Redirected input is taken a byte at a time, as it is.
-#include "console_io/key_wait.h"
+#include "platform/platform.h"
+#include "platform/terminal_posix.h"
 
-#include "platform.h"
-
-namespace console_io {
+namespace console_io::platform {
 namespace {
 
 constexpr int escape = 27;
@@ -16,7 +15,7 @@ constexpr int escape = 27;
 // a slow line; a person cannot type two keys this quickly.
 constexpr int sequence_gap_ms = 100;
 
-int next_in_sequence() { return platform::read_input_byte_within(sequence_gap_ms); }
+int next_in_sequence() { return read_input_byte_within(sequence_gap_ms); }
 
 bool in_range(int c, int low, int high) { return c >= low && c <= high; }
 
@@ -44,7 +43,7 @@ void skip_control_sequence(bool csi) {
 // with a key that itself sends a sequence, such as Alt with a cursor key.
 int fold_escape(bool nested) {
     int c = next_in_sequence();
-    if (c == platform::no_byte) return escape;
+    if (c == no_byte) return escape;
     if (c == '[' || c == 'O') {
         skip_control_sequence(c == '[');
     } else if (c == escape && !nested) {
@@ -55,14 +54,14 @@ int fold_escape(bool nested) {
 
 } // namespace
 
-std::int16_t getch() noexcept {
-    platform::single_key_mode mode;
-    int c = platform::read_input_byte();
+int read_key() noexcept {
+    single_key_mode mode;
+    int c = read_input_byte();
     // At the end of the input there is no key to report: 0, as for a key
     // without a code.
-    if (c == platform::no_byte) return 0;
-    if (mode.active() && c == escape) return static_cast<std::int16_t>(fold_escape(false));
-    return static_cast<std::int16_t>(c);
+    if (c == no_byte) return 0;
+    if (mode.active() && c == escape) return fold_escape(false);
+    return c;
 }
 
-} // namespace console_io
+} // namespace console_io::platform

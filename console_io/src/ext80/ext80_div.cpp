@@ -1,5 +1,5 @@
 // Division of the software extended type.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 namespace console_io {
 namespace {

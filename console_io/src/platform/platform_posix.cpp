@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,14 +51,9 @@ byte_source& standard_input() {
     return source;
 }
 
-void write_standard_error(const char* text, std::size_t n) {
-    while (n > 0) {
-        ssize_t done = ::write(STDERR_FILENO, text, n);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return;
-        text += done;
-        n -= static_cast<std::size_t>(done);
-    }
+byte_sink& standard_error() {
+    static fd_sink sink(STDERR_FILENO);
+    return sink;
 }
 
 void terminate_now(int status) { ::_exit(status); }

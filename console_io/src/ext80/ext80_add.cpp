@@ -1,5 +1,5 @@
 // Addition and subtraction of the software extended type.
-#include "ext80_internal.h"
+#include "ext80/ext80_internal.h"
 
 #include <utility>
 

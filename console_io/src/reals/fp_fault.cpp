@@ -1,10 +1,10 @@
-#include "fp_fault.h"
+#include "reals/fp_fault.h"
 
-#include "platform.h"
+#include "console_io/console.h"
+#include "platform/platform.h"
 
 #include <bit>
 #include <cassert>
-#include <cstring>
 #include <initializer_list>
 
 namespace console_io {
@@ -22,14 +22,6 @@ constexpr const char* exception_names[] = {
     "Stack fault",
 };
 
-// Appends text to the report, within its fixed buffer.
-void append(char* report, std::size_t& length, std::size_t size, const char* text) {
-    std::size_t n = std::strlen(text);
-    if (n > size - length) n = size - length;
-    std::memcpy(report + length, text, n);
-    length += n;
-}
-
 } // namespace
 
 const char* fp_exception_name(fp_exception e) {
@@ -43,12 +35,9 @@ const char* fp_exception_name(fp_exception e) {
 // message the library writes there. The report goes out in one write, so
 // that nothing can come between its two lines.
 void raise_fp_fault(fp_exception e) {
-    char report[96];
-    std::size_t length = 0;
-    append(report, length, sizeof report, "Floating point error: ");
-    append(report, length, sizeof report, fp_exception_name(e));
-    append(report, length, sizeof report, ".\nAbnormal program termination\n");
-    platform::write_standard_error(report, length);
+    write_line(platform::standard_error(),
+               message() << "Floating point error: " << fp_exception_name(e)
+                         << ".\nAbnormal program termination");
     // No flush, no destructors: text still buffered in the output stream is
     // never written, as after a trap.
     platform::terminate_now(3);

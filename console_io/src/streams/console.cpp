@@ -1,0 +1,93 @@
+#include "console_io/console.h"
+
+#include "console_io/detail/int_text.h"
+#include "console_io/key_wait.h"
+#include "platform/platform.h"
+
+#include <cstring>
+
+namespace console_io {
+
+// One translation unit holds both, so `out` is built before `in` ties to it
+// and is torn down after it, flushing at normal program end.
+out_stream out(platform::standard_output(), platform::standard_line_end());
+in_stream in(platform::standard_input(), &out);
+
+namespace {
+console standard{out, in, platform::standard_error(), getch};
+} // namespace
+
+line_end build_line_end() { return platform::standard_line_end(); }
+
+console& standard_console() noexcept { return standard; }
+
+namespace {
+
+void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
+    if (n > message::capacity - size) n = message::capacity - size;
+    std::memcpy(text + size, piece, n);
+    size += n;
+}
+
+} // namespace
+
+message& message::operator<<(const char* text) noexcept {
+    append(text_, size_, text, std::strlen(text));
+    return *this;
+}
+
+message& message::operator<<(const message& other) noexcept {
+    append(text_, size_, other.text_, other.size_);
+    return *this;
+}
+
+message& message::operator<<(int value) noexcept {
+    char text[integer_text_size + 1];
+    text[format_integer(value, text)] = '\0';
+    return *this << text;
+}
+
+void write_line(byte_sink& sink, const message& line) noexcept {
+    char text[message::capacity + 1];
+    std::memcpy(text, line.data(), line.size());
+    text[line.size()] = '\n';
+    write_all(sink, text, line.size() + 1);
+}
+
+int finish(console& io, const char* program, int status) noexcept {
+    io.out.flush();
+    if (!io.out.failed()) return status;
+    write_line(io.messages,
+               message() << program << ": write error: " << platform::error_text(io.out.error()));
+    return 1;
+}
+
+int refuse(console& io, const char* program, const message& what) noexcept {
+    finish(io, program, 1);
+    write_line(io.messages, message() << program << ": " << what);
+    return 1;
+}
+
+int refuse_read(console& io, const char* program, const message& expected) noexcept {
+    finish(io, program, 1);
+    message line;
+    line << program << ": expected " << expected << ": " << describe(io.in.failure());
+    // Where the read stopped: the character itself when it can be shown,
+    // its code otherwise, nothing at the end of the input; the system's
+    // reason when reading failed.
+    int c = io.in.stop_char();
+    if (io.in.failure() == scan_outcome::read_error) {
+        line << " (" << platform::error_text(io.in.read_error()) << ")";
+    } else if (c > ' ' && c < 127) {
+        const char shown[] = {static_cast<char>(c), '\0'};
+        line << " (at \"" << shown << "\")";
+    } else if (c != in_stream::end) {
+        constexpr char hex[] = "0123456789abcdef";
+        const char code[] = {hex[(c >> 4) & 15], hex[c & 15], '\0'};
+        line << " (at byte 0x" << code << ")";
+    }
+    write_line(io.messages, line);
+    return 1;
+}
+
+} // namespace console_io

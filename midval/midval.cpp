@@ -1,0 +1,63 @@
+// midval's work: the middle element when the count is odd, the mean of the
+// two middle elements when it is even. The list is not sorted. The key's
+// code is the exit status.
+
+#include "midval/midval.h"
+
+#include "console_io/real_io.h"
+
+#include <cmath>
+#include <cstdint>
+
+using console_io::message;
+
+namespace {
+
+using integer = std::int16_t;
+using real = float;
+
+// Room for every count an Integer can hold; element 0 is never used.
+// Static, not on the stack: 128 KiB there would not survive a small stack
+// limit.
+constexpr int capacity = 32768;
+real a[capacity];
+
+// The constant two, divisor of the parity test and of both halvings.
+constexpr real two = 2.0f;
+
+} // namespace
+
+int run_midval(console_io::console& io) {
+    io.out << "Enter array elements count\n";
+    integer n = 0;
+    if (!(io.in >> n).good()) return refuse_read(io, "midval", "the count of numbers");
+    if (n < 1) return refuse(io, "midval", message() << "the count must be at least 1, not " << n);
+
+    io.out << "Enter array\n";
+    // The index is wider than an Integer: with n = 32767 an Integer index
+    // would wrap to -32768 after the last element and go on reading below
+    // the array.
+    for (int i = 1; i <= n; ++i) {
+        if (!(io.in >> a[i]).good()) {
+            return refuse_read(io, "midval", message() << "number " << i << " of " << n);
+        }
+    }
+
+    real result;
+    double remainder = std::fmod(static_cast<double>(n), two);
+    if (remainder != 0) {
+        int p = static_cast<int>((n - remainder) / two);
+        result = a[p + 1];
+    } else {
+        // The sum is formed in double precision, where two Reals never
+        // overflow, and the mean is rounded once to single precision.
+        int h = n / 2;
+        result = static_cast<real>((static_cast<double>(a[h]) + a[h + 1]) / two);
+    }
+    io.out << "Result " << result << "\n";
+
+    // The key wait flushes nothing: redirected, the result line leaves at
+    // the end, after the key.
+    int key = io.wait_key();
+    return finish(io, "midval", key);
+}
