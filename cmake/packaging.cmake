@@ -1,47 +1,72 @@
-# The Debian package of the three programs and their manual pages. `cpack`
-# in the build directory, or the `package` target, builds it from what
-# `cmake --install` puts in place, so the programs must be built first.
-# The version is the project's own, set once in project().
+# The packages of the project, built by `cpack` in the build directory (or
+# the `package` target) from what `cmake --install` puts in place, so the
+# programs must be built first. The version is the project's own, set once
+# in project().
+#
+# Two components, each installable alone (cmake --install --component):
+# `programs`, the three programs with their manual pages and documents, and
+# `development`, the library with its headers, package files and manual
+# page. Each becomes a package of its own.
 
-# The change log and the read-me travel with the package, where Debian keeps
-# a package's documents.
+# The change log and the read-me travel with the programs, where Debian
+# keeps a package's documents.
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION share/doc/console-numbers)
+    DESTINATION share/doc/console-numbers
+    COMPONENT programs)
 
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME console-numbers)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "console-numbers maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Debian shows the description as it is, so its lines are kept short.
-set(CPACK_PACKAGE_DESCRIPTION [[
+set(CPACK_COMPONENTS_ALL programs development)
+# Each component's description starts with its own summary line, so the
+# project's summary is not put in front of both.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+# Debian shows the descriptions as they are, so their lines are kept short.
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "${PROJECT_DESCRIPTION}
 partlist prints every partition of a number into a given number of
 parts, one line each. midval prints the middle value of a list of real
 numbers in the order entered, and lowval the smallest of a series of real
 numbers ended by a zero; both then wait for a key, whose code is their
 exit status. All three read their numbers from standard input and print
-them by the same rules, described in their manual pages.]])
+them by the same rules, described in their manual pages.")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION [[
+Console number I/O library of the console-numbers programs
+The static library console_io and its C++ headers: 16-bit integers and
+single-precision reals read from standard input and printed on standard
+output exactly as partlist, midval and lowval read and print them, the
+buffered console output stream and the single-key wait. Found by CMake
+(find_package(console_io)) and by pkg-config (console_io); described in
+console_io(3).]])
+
+# The Debian packages: console-numbers with the programs, libconsole-io-dev
+# with the library.
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Debug information stays in the build tree; the package carries the
-# programs only.
+# Debug information stays in the build tree; the packages carry the
+# programs and the library only.
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME console-numbers)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libconsole-io-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 
 # Statically linked programs need nothing installed beside them. Linked
 # dynamically, they need the C and C++ run-time libraries, which
-# dpkg-shlibdeps finds with their versions when it is there.
+# dpkg-shlibdeps finds with their versions when it is there. The library's
+# package holds no program and depends on nothing.
 if(CONSOLE_IO_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 else()
     find_program(CONSOLE_IO_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(CONSOLE_IO_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+        set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
     else()
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+        set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
     endif()
 endif()
 

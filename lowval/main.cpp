@@ -1,3 +1,18 @@
+// lowval: prints the smallest of a series of real numbers ended by a zero,
+// then waits for a key (see lowval.h). Its command line takes only --help
+// and --version.
+
+#include "command_line/command_line.h"
 #include "lowval/lowval.h"
 
-int main() { return run_lowval(console_io::standard_console()); }
+namespace {
+
+constexpr program_face face{
+    "lowval", "real numbers up to a zero",
+    "Reads real numbers from standard input until a zero or the end of the\n"
+    "input, prints the smallest of the numbers before it and waits for a key.\n",
+    key_status, fault_status};
+
+} // namespace
+
+int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_lowval); }

@@ -1,3 +1,19 @@
+// midval: prints the middle value of a list of real numbers in the order
+// entered, then waits for a key (see midval.h). Its command line takes
+// only --help and --version.
+
+#include "command_line/command_line.h"
 #include "midval/midval.h"
 
-int main() { return run_midval(console_io::standard_console()); }
+namespace {
+
+constexpr program_face face{
+    "midval", "a count and that many real numbers",
+    "Asks for a count and then for that many real numbers on standard input,\n"
+    "prints the middle value of the list in the order entered (the mean of the\n"
+    "two middle numbers when the count is even) and waits for a key.\n",
+    key_status, fault_status};
+
+} // namespace
+
+int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_midval); }

@@ -1,3 +1,19 @@
+// partlist: prints every partition of n into exactly k positive parts (see
+// partlist.h). Its command line takes only --help and --version.
+
+#include "command_line/command_line.h"
 #include "partlist/partlist.h"
 
-int main() { return run_partlist(console_io::standard_console()); }
+namespace {
+
+constexpr program_face face{
+    "partlist", "n and k",
+    "Reads two integers from standard input, n and k, and prints every way of\n"
+    "writing n as a sum of exactly k positive integers: one line per partition,\n"
+    "its parts in non-decreasing order, each part followed by a blank, the\n"
+    "partitions in lexicographic order.\n",
+    "  0      every partition was written\n", ""};
+
+} // namespace
+
+int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_partlist); }

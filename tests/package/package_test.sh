@@ -1,70 +1,91 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree, unpacks it into a scratch root
-# and runs the programs from there: the package must carry the three
-# programs, working, and their manual pages, under the project's version.
+# Builds the Debian packages from a built tree, unpacks them into a scratch
+# root and uses them from there: console-numbers must carry the three
+# programs, working, and their manual pages; libconsole-io-dev the library,
+# its headers, its CMake and pkg-config files and its manual page, enough
+# for an outside program to build against; both under the project's
+# version.
 #
 # usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX
+#                        CONFIG EXAMPLE
 #   STATIC and DOS_LINE_ENDS are 1 or 0, as the build was configured;
-#   MAN_SUFFIX is .gz when the build compresses the manual pages, else empty.
+#   MAN_SUFFIX is .gz when the build compresses the manual pages, else empty;
+#   CONFIG is the build type in lower case (noconfig without one), as the
+#   CMake package names its file per build type; EXAMPLE is 1 when an
+#   outside program can link this build's library (not sanitized, not
+#   cross-built), so that the example is built against the unpacked package.
 # Exits 77, which CTest reads as skipped, where there is no dpkg-deb.
 set -uo pipefail
 
-if [ "$#" -ne 7 ]; then
-    echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX" >&2
+if [ "$#" -ne 9 ]; then
+    echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX CONFIG EXAMPLE" >&2
     exit 2
 fi
-cpack=$1 build=$2 source=$3 version=$4 static=$5 dos=$6 man_suffix=$7
+cpack=$1 build=$2 source=$3 version=$4 static=$5 dos=$6 man_suffix=$7 config=$8 example=$9
 programs=(partlist midval lowval)
+headers=(byte_io.h console.h in_stream.h out_stream.h real_io.h key_wait.h detail/int_text.h)
 
 if ! command -v dpkg-deb >/dev/null; then
     echo "dpkg-deb is not installed: no Debian package can be checked"
     exit 77
 fi
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
-# Step 1: the package, built into the scratch directory so that the build
-# tree stays as it was.
+# Step 1: the packages, built into the scratch directory so that the build
+# tree stays as it was: one per component, named as Debian names them.
 if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
         >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the package" >&2
+    echo "FAIL: cpack could not build the packages" >&2
     exit 1
 fi
-debs=("$scratch"/out/*.deb)
-if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    echo "FAIL: expected one .deb in the cpack output, found: ${debs[*]}" >&2
-    exit 1
-fi
-deb=${debs[0]}
 arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "console-numbers_${version}_${arch}.deb" ] ||
-    fail "package file name $(basename "$deb")"
+deb=$scratch/out/console-numbers_${version}_${arch}.deb
+dev_deb=$scratch/out/libconsole-io-dev_${version}_${arch}.deb
+found=$(cd "$scratch/out" && ls -- *.deb | sort | tr '\n' ' ')
+expected_debs="$(basename "$deb") $(basename "$dev_deb") "
+if [ "$found" != "$expected_debs" ]; then
+    echo "FAIL: expected the packages $expected_debs, cpack made: $found" >&2
+    exit 1
+fi
 
-# Step 2: the control fields. A statically linked build depends on nothing.
+# Step 2: the control fields. Nothing depends on anything when the programs
+# are linked statically, and the library's package never does.
 expect_field() {
     local actual
-    actual=$(dpkg-deb -f "$deb" "$1")
-    [ "$actual" = "$2" ] || fail "control field $1 is '$actual', expected '$2'"
+    actual=$(dpkg-deb -f "$1" "$2")
+    [ "$actual" = "$3" ] || fail "$(basename "$1"): control field $2 is '$actual', expected '$3'"
 }
-expect_field Package console-numbers
-expect_field Version "$version"
-expect_field Architecture "$arch"
-expect_field Maintainer "console-numbers maintainers"
-expect_field Section utils
-expect_field Priority optional
-if [ "$static" = 1 ]; then expect_field Depends ""; fi
+for d in "$deb" "$dev_deb"; do
+    expect_field "$d" Version "$version"
+    expect_field "$d" Architecture "$arch"
+    expect_field "$d" Maintainer "console-numbers maintainers"
+    expect_field "$d" Priority optional
+done
+expect_field "$deb" Package console-numbers
+expect_field "$deb" Section utils
+if [ "$static" = 1 ]; then expect_field "$deb" Depends ""; fi
 dpkg-deb -f "$deb" Description | grep -q partition ||
     fail "the description does not say what the programs do"
+expect_field "$dev_deb" Package libconsole-io-dev
+expect_field "$dev_deb" Section libdevel
+expect_field "$dev_deb" Depends ""
+summary=$(dpkg-deb -f "$dev_deb" Description | sed -n 1p)
+[[ $summary == *library* ]] || fail "the summary of libconsole-io-dev is '$summary'"
 
-# Step 3: exactly these files, owned by root, with these modes. Anything
-# else installed by the build would show up here.
+# Step 3: exactly these files in each, owned by root, with these modes.
+# Anything else installed by the build would show up here, and so would a
+# file in the wrong package.
+expect_files() {
+    local d=$1 name
+    name=$(basename "$d" .deb)
+    sort -k3 >"$scratch/$name.expected"
+    dpkg-deb -c "$d" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3 >"$scratch/$name.actual"
+    diff -u "$scratch/$name.expected" "$scratch/$name.actual" >&2 ||
+        fail "$name holds other files than expected"
+}
 {
     for p in "${programs[@]}"; do echo "-rwxr-xr-x root/root ./usr/bin/$p"; done
     for p in "${programs[@]}"; do
@@ -72,58 +93,71 @@ dpkg-deb -f "$deb" Description | grep -q partition ||
     done
     echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/CHANGELOG.md"
     echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/README.md"
-} | sort -k3 >"$scratch/files.expected"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3 >"$scratch/files.actual"
-diff -u "$scratch/files.expected" "$scratch/files.actual" >&2 ||
-    fail "the package holds other files than expected"
+} | expect_files "$deb"
+{
+    for h in "${headers[@]}"; do echo "-rw-r--r-- root/root ./usr/include/console_io/$h"; done
+    echo "-rw-r--r-- root/root ./usr/lib/libconsole_io.a"
+    for f in config config-version targets "targets-$config"; do
+        echo "-rw-r--r-- root/root ./usr/lib/cmake/console_io/console_io-$f.cmake"
+    done
+    echo "-rw-r--r-- root/root ./usr/lib/pkgconfig/console_io.pc"
+    echo "-rw-r--r-- root/root ./usr/share/man/man3/console_io.3$man_suffix"
+} | expect_files "$dev_deb"
 
 root=$scratch/root
-dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x could not unpack the package" >&2; exit 1; }
+for d in "$deb" "$dev_deb"; do
+    dpkg -x "$d" "$root" || { echo "FAIL: dpkg -x could not unpack $(basename "$d")" >&2; exit 1; }
+done
 
 # Step 4: each program, run from the unpacked package with its input from a
 # pipe and its output in a file: the exact bytes, nothing on standard error,
 # and the status. Redirected input that is used up ends the key wait of
 # midval and lowval at once, with status 0.
-expect_run() {
-    local program=$1 input=$2 expected=$3 status=$4 actual_status
+expect_program() {
+    local program=$1 input=$2 expected=$3 status=$4
     local bin=$root/usr/bin/$program
     if [ ! -x "$bin" ]; then
         fail "$program is not in the package"
         return
     fi
-    printf '%s' "$expected" >"$scratch/$program.expected"
-    if [ "$dos" = 1 ]; then sed -i 's/$/\r/' "$scratch/$program.expected"; fi
-    printf '%s' "$input" | ${CONSOLE_IO_TEST_WRAPPER:-} "$bin" >"$scratch/$program.out" 2>"$scratch/$program.err"
-    actual_status=$?
-    [ "$actual_status" = "$status" ] ||
-        fail "$program ended with status $actual_status, expected $status"
-    cmp -s "$scratch/$program.expected" "$scratch/$program.out" ||
-        fail "$program wrote $(od -c "$scratch/$program.out")"
-    [ ! -s "$scratch/$program.err" ] ||
-        fail "$program wrote on standard error: $(cat "$scratch/$program.err")"
+    expect_run "$bin" "$input" "$expected" "" "$status"
     if [ "$static" = 1 ] && ldd "$bin" 2>&1 | grep -q '=>'; then
         fail "$program is linked dynamically, but the package depends on nothing"
     fi
 }
-expect_run partlist $'6 3\n' $'1 1 4 \n1 2 3 \n2 2 2 \n' 0
-expect_run midval $'4\n1 2 3 10\n' $'Enter array elements count\nEnter array\nResult 2.5\n' 0
-expect_run lowval $'5 -2 7 0\n' $'Minimum value is -2\n' 0
+expect_program partlist $'6 3\n' $'1 1 4 \n1 2 3 \n2 2 2 \n' 0
+expect_program midval $'4\n1 2 3 10\n' $'Enter array elements count\nEnter array\nResult 2.5\n' 0
+expect_program lowval $'5 -2 7 0\n' $'Minimum value is -2\n' 0
+# Each program names the version it was packaged with.
+for p in "${programs[@]}"; do
+    expected="$p (console-numbers) $version"
+    if [ "$dos" = 1 ]; then expected+=$'\r'; fi
+    actual=$(${CONSOLE_IO_TEST_WRAPPER:-} "$root/usr/bin/$p" --version </dev/null)
+    [ "$actual" = "$expected" ] || fail "$p --version printed '$actual', expected '$expected'"
+done
 
 # Step 5: the manual pages, as the build made them, with the version filled
 # in; and the change log has an entry for the version packaged.
-for p in "${programs[@]}"; do
-    page=$root/usr/share/man/man1/$p.1$man_suffix
-    [ -f "$page" ] || continue # already reported in step 3
-    if [ -n "$man_suffix" ]; then gzip -dc "$page" >"$scratch/$p.1"; else cp "$page" "$scratch/$p.1"; fi
-    cmp -s "$scratch/$p.1" "$build/man/$p.1" || fail "the manual page of $p differs from the build's"
-    grep -q "^\.TH .*\"console-numbers $version\"" "$scratch/$p.1" ||
-        fail "the manual page of $p does not carry version $version"
+for page in "${programs[@]/%/.1}" console_io.3; do
+    packed=$root/usr/share/man/man${page##*.}/$page$man_suffix
+    [ -f "$packed" ] || continue # already reported in step 3
+    if [ -n "$man_suffix" ]; then gzip -dc "$packed" >"$scratch/$page"; else cp "$packed" "$scratch/$page"; fi
+    cmp -s "$scratch/$page" "$build/man/$page" || fail "the manual page $page differs from the build's"
+    grep -q "^\.TH .*\"console-numbers $version\"" "$scratch/$page" ||
+        fail "the manual page $page does not carry version $version"
 done
 grep -q "^## \[$version\] - " "$source/CHANGELOG.md" ||
     fail "CHANGELOG.md has no entry for version $version"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
+# Step 6: an outside program builds against the unpacked library package,
+# wherever it lies, and reads and prints as the programs do.
+if [ "$example" = 1 ]; then
+    bash "$source/tests/package/example_test.sh" "$source" "$dos" --prefix "$root/usr"
+    case $? in
+        0) ;;
+        77) echo "note: the example was not built against libconsole-io-dev" ;;
+        *) fail "the example did not build and run against libconsole-io-dev" ;;
+    esac
 fi
-echo "package $(basename "$deb") checked"
+
+end_checks "packages $(basename "$deb") and $(basename "$dev_deb") checked"

@@ -1,0 +1,41 @@
+# The library as other programs use it: `cmake --install` with the
+# component `development` puts the headers, the archive, a CMake package
+# (find_package(console_io CONFIG) gives console_io::console_io) and a
+# pkg-config file under the prefix. Both package files find the rest from
+# where they lie, so an installed copy can be moved to another prefix.
+include(CMakePackageConfigHelpers)
+
+set(console_io_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
+
+install(TARGETS console_io EXPORT console_io_targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT console_io_targets
+    NAMESPACE console_io::
+    FILE console_io-targets.cmake
+    DESTINATION ${console_io_cmake_dir}
+    COMPONENT development)
+
+configure_package_config_file(console_io-config.cmake.in console_io-config.cmake
+    INSTALL_DESTINATION ${console_io_cmake_dir}
+    NO_SET_AND_CHECK_MACRO NO_CHECK_REQUIRED_COMPONENTS_MACRO)
+# A program written for one version builds with any later one of the same
+# major version.
+write_basic_package_version_file(console_io-config-version.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+        ${CMAKE_CURRENT_BINARY_DIR}/console_io-config.cmake
+        ${CMAKE_CURRENT_BINARY_DIR}/console_io-config-version.cmake
+    DESTINATION ${console_io_cmake_dir}
+    COMPONENT development)
+
+# pkg-config's ${pcfiledir} is the folder the file lies in; the prefix is
+# found from there.
+file(RELATIVE_PATH console_io_pc_to_prefix
+    /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" console_io_pc_to_prefix "${console_io_pc_to_prefix}")
+configure_file(console_io.pc.in console_io.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/console_io.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)

@@ -1,0 +1,209 @@
+// Whole-program tests of the command line that the three programs share:
+// --help and --version answer on standard output, any other argument is
+// refused on standard error with status 2, and neither reads standard
+// input or waits for a key. Each run's standard input is a pipe that still
+// holds its bytes: a shell reads them back after the program has ended, so
+// a program that read even one byte would lose them all to its buffer.
+
+#include "support/process_state.h"
+#include "support/program_runs.h"
+#include "support/program_text.h"
+#include "support/pty_run.h"
+#include "support/run_program.h"
+#include "support/terminal_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#if !defined(PARTLIST_PATH) || !defined(MIDVAL_PATH) || !defined(LOWVAL_PATH)
+#error "PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH must name the binaries under test"
+#endif
+#ifndef CONSOLE_NUMBERS_VERSION
+#error "CONSOLE_NUMBERS_VERSION must be the project's version"
+#endif
+
+namespace console_io::testing {
+namespace {
+
+struct program {
+    std::string name;
+    std::string path;
+    std::string reads; // as the refusal of an argument says it
+    std::string help;  // with LF line ends
+};
+
+const std::string options_and_status =
+    "\nOptions:\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\nExit status:\n";
+
+const std::string key_statuses =
+    "  0-255  the code of the key; 0 when redirected input was used up\n"
+    "  1      the input was refused, or standard output could not be written\n"
+    "  2      an unexpected argument\n"
+    "  3      a floating-point fault\n";
+
+const program partlist{
+    "partlist", PARTLIST_PATH, "n and k",
+    "Usage: partlist [--help | --version]\n\n"
+    "Reads two integers from standard input, n and k, and prints every way of\n"
+    "writing n as a sum of exactly k positive integers: one line per partition,\n"
+    "its parts in non-decreasing order, each part followed by a blank, the\n"
+    "partitions in lexicographic order.\n" +
+        options_and_status +
+        "  0      every partition was written\n"
+        "  1      the input was refused, or standard output could not be written\n"
+        "  2      an unexpected argument\n"
+        "\nSee man partlist for the forms of the numbers and the messages.\n"};
+
+const program midval{
+    "midval", MIDVAL_PATH, "a count and that many real numbers",
+    "Usage: midval [--help | --version]\n\n"
+    "Asks for a count and then for that many real numbers on standard input,\n"
+    "prints the middle value of the list in the order entered (the mean of the\n"
+    "two middle numbers when the count is even) and waits for a key.\n" +
+        options_and_status + key_statuses +
+        "\nSee man midval for the forms of the numbers and the messages.\n"};
+
+const program lowval{
+    "lowval", LOWVAL_PATH, "real numbers up to a zero",
+    "Usage: lowval [--help | --version]\n\n"
+    "Reads real numbers from standard input until a zero or the end of the\n"
+    "input, prints the smallest of the numbers before it and waits for a key.\n" +
+        options_and_status + key_statuses +
+        "\nSee man lowval for the forms of the numbers and the messages.\n"};
+
+const std::vector<const program*> programs = {&partlist, &midval, &lowval};
+
+// Input that each program would take at once: numbers, then a key.
+const std::string waiting_input = "2 4 1 0\nk";
+
+// Runs the program with the arguments, its standard input a pipe holding
+// waiting_input. After it has ended, cat copies what is left in the pipe to
+// standard output, behind what the program wrote; the status is the
+// program's.
+run_result run_keeping_input(const program& p, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", R"("$0" "$@"; s=$?; cat; exit $s)"};
+    std::vector<std::string> words = {p.path};
+    words.insert(words.end(), args.begin(), args.end());
+    for (const std::string& w : wrapped(words)) argv.push_back(w);
+    run_options options;
+    options.input = waiting_input;
+    options.in = input_kind::pipe;
+    options.wrap = false;
+    return run_program(argv, options);
+}
+
+std::string version_line(const program& p) {
+    return p.name + " (console-numbers) " CONSOLE_NUMBERS_VERSION "\n";
+}
+
+TEST(CommandLine, AnswersHelpAndVersionWithoutReadingInput) {
+    for (const program* p : programs) {
+        const struct {
+            std::vector<std::string> args;
+            std::string out;
+        } cases[] = {
+            {{"--help"}, p->help},
+            {{"--version"}, version_line(*p)},
+            {{"--help", "--help"}, p->help},
+            {{"--version", "--help"}, version_line(*p)}, // the first option is answered
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(p->name + " " + c.args.front() + " (" + std::to_string(c.args.size()) +
+                         " arguments)");
+            run_result r = run_keeping_input(*p, c.args);
+            EXPECT_EQ(r.out, in_build_form(c.out) + waiting_input) << r;
+            EXPECT_EQ(r.err, "") << r;
+            EXPECT_EQ(r.exit_code(), 0) << r;
+        }
+    }
+}
+
+TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
+    const std::string long_argument(60, 'a');
+    const struct {
+        std::vector<std::string> args;
+        std::string shown; // the argument as the refusal names it
+    } cases[] = {
+        {{"x"}, "x"},
+        {{"6", "3"}, "6"},
+        {{"-h"}, "-h"},
+        {{"--"}, "--"},
+        {{"-"}, "-"},
+        {{""}, ""},
+        {{"--HELP"}, "--HELP"},
+        {{"--help=x"}, "--help=x"},
+        {{"--versions"}, "--versions"},
+        // Wherever it stands, an unexpected argument is refused.
+        {{"--help", "x"}, "x"},
+        {{"--version", "--help", "-v"}, "-v"},
+        // Control characters would break the line; they show as '?'.
+        {{"a\nb\tc\x1b"}, "a?b?c?"},
+        // A long argument is cut off so that the pointer to --help fits.
+        {{long_argument}, std::string(48, 'a') + "..."},
+        // The cut falls before a character of several bytes, not inside it.
+        {{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."},
+    };
+    for (const program* p : programs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(p->name + " '" + printable(c.args.front()) + "'");
+            run_result r = run_keeping_input(*p, c.args);
+            EXPECT_EQ(r.out, waiting_input) << r;
+            EXPECT_EQ(r.err, p->name + ": unexpected argument '" + c.shown + "'; " + p->name +
+                                 " takes no arguments and reads " + p->reads +
+                                 " from standard input (see " + p->name + " --help)\n")
+                << r;
+            EXPECT_EQ(r.exit_code(), 2) << r;
+        }
+    }
+}
+
+TEST(CommandLine, ReportsAFailedWriteOfTheHelpOrVersion) {
+    for (const program* p : programs) {
+        for (const failing_sink& sink : failing_sinks()) {
+            for (const char* option : {"--help", "--version"}) {
+                SCOPED_TRACE(p->name + " " + option + " to " + sink.name);
+                run_options options;
+                options.out = sink.out;
+                run_result r = run_program({p->path, option}, options);
+                EXPECT_EQ(r.err, write_error(p->name, sink.error)) << r;
+                EXPECT_EQ(r.exit_code(), 1) << r;
+            }
+        }
+    }
+}
+
+// At a terminal, a program that read its input or waited for a key would
+// sit there until killed; these end at once, the terminal showing the
+// answer and nothing typed.
+TEST(CommandLineAtATerminal, AnswersAndEndsWithoutWaitingForAnything) {
+    for (const program* p : programs) {
+        const struct {
+            std::vector<std::string> args;
+            std::string shown;
+            int status;
+        } cases[] = {
+            {{"--help"}, as_shown(p->help), 0},
+            {{"--version"}, as_shown(version_line(*p)), 0},
+            {{"x"},
+             p->name + ": unexpected argument 'x'; " + p->name + " takes no arguments and reads " +
+                 p->reads + " from standard input (see " + p->name + " --help)\r\n",
+             2},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(p->name + " " + c.args.front());
+            pty_run tty(p->path, c.args);
+            int status = tty.wait(patience);
+            EXPECT_EQ(ending_of(status), "exit " + std::to_string(c.status));
+            EXPECT_EQ(tty.read_until("", patience), c.shown);
+        }
+    }
+}
+
+} // namespace
+} // namespace console_io::testing
