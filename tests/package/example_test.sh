@@ -43,7 +43,20 @@ else
     [ ! -e "$prefix/bin" ] || fail "the development files came with programs: $(ls "$prefix/bin")"
 fi
 
-# Step 2: g++ through find_package, the way the example's CMakeLists.txt
+# Step 2: each installed header stands on its own in C++17, with both
+# compilers and every warning on.
+headers=$(cd "$prefix/include" && find console_io -name '*.h' | sort)
+[ -n "$headers" ] || fail "no headers under $prefix/include/console_io"
+for h in $headers; do
+    for cxx in g++ clang++; do
+        printf '#include <%s>\n' "$h" |
+            "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
+                -I"$prefix/include" -x c++ - 2>"$scratch/header.log" ||
+            fail "$h does not compile on its own with $cxx: $(cat "$scratch/header.log")"
+    done
+done
+
+# Step 3: g++ through find_package, the way the example's CMakeLists.txt
 # is written for.
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
@@ -54,7 +67,7 @@ if ! cmake -S "$source/examples" -B "$scratch/cmake" "${generator[@]}" \
     fail "the example did not build with g++ through find_package"
 fi
 
-# Step 3: clang++ through pkg-config. The library comes after the source
+# Step 4: clang++ through pkg-config. The library comes after the source
 # that uses it, as a static library must.
 pc=$(find "$prefix" -name console_io.pc -path '*/pkgconfig/*' | head -n 1)
 if [ -z "$pc" ]; then
@@ -66,7 +79,7 @@ elif ! flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs conso
     fail "the example did not build with clang++ through pkg-config"
 fi
 
-# Step 4: both programs read and print as partlist, midval and lowval do,
+# Step 5: both programs read and print as partlist, midval and lowval do,
 # and refuse as they do.
 refusal='echo_numbers: expected an integer and a real number: a real number needs a digit before or after its point (at "x")'
 for bin in "$scratch/cmake/echo_numbers" "$scratch/clang_echo_numbers"; do

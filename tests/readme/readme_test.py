@@ -8,6 +8,8 @@
 - The first set-up command runs in a scratch copy of the source tree, as on a
   fresh checkout; its output must be the partitions of 6 into 3 parts.
 - The second set-up command must be the one CI runs.
+- The example program of "Using the library" must be examples/echo_numbers.cpp,
+  which CI builds against an installed copy of the library.
 
 Usage: readme_test.py SOURCE_DIR BIN_DIR... [--no-build] [--crlf]
 """
@@ -93,12 +95,24 @@ def check_setup(text, source, build):
     return ok
 
 
+def check_library_example(text, source):
+    section = text.split("## Using the library", 1)[-1].split("\n## ", 1)[0]
+    shown = blocks(section, "cpp")
+    with open(os.path.join(source, "examples", "echo_numbers.cpp")) as f:
+        example = f.read()
+    if shown != [example]:
+        print("FAILED: the example of \"Using the library\" is not examples/echo_numbers.cpp")
+        return False
+    return True
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source, bin_dirs = args[0], args[1:]
     text = open(os.path.join(source, "README.md")).read()
     ok = check_examples(text, bin_dirs, "--crlf" in sys.argv)
     ok = check_setup(text, source, "--no-build" not in sys.argv) and ok
+    ok = check_library_example(text, source) and ok
     return 0 if ok else 1
 
 

@@ -1,7 +1,9 @@
-// The two ends that the streams talk to: a sink takes the output stream's
-// bytes, a source gives the input stream its bytes. Standard output, input
-// and error are the platform's; tests and other callers put their own in
-// their place.
+// The two ends that the streams talk to: a byte_sink takes the output
+// stream's bytes, a byte_source gives the input stream its bytes, each
+// transfer reporting what it moved in an io_result; write_all hands a whole
+// text to a sink, and line_end names the two ways a line feed can leave.
+// Standard output, input and error are the platform's; tests and other
+// callers put their own in their place.
 #pragma once
 
 #include <cstddef>

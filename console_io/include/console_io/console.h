@@ -1,6 +1,10 @@
-// What a program works with: standard output and standard input as
-// streams, a line for standard error, and the two ways a program ends:
-// normally, or by refusing its input.
+// What a program works with, and the header a program starts from: the
+// console (standard output and input as streams, standard error for its
+// messages, the key wait) as standard_console() gives it, a message line
+// for standard error, and the ways a program ends: normally with finish(),
+// which reports a failed write, or by refusing its input with refuse() and
+// refuse_read(). Reals come with real_io.h, the key wait itself with
+// key_wait.h.
 #pragma once
 
 #include "console_io/byte_io.h"

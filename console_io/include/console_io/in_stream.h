@@ -1,4 +1,7 @@
-// The input stream: every formatted read of a program goes through one.
+// The input stream: every formatted read of a program goes through one. It
+// reads Integers (16-bit, decimal, octal after a 0 or hexadecimal after 0x,
+// wrapping to 16 bits), and Reals through real_io.h, and says why a read
+// failed (scan_outcome, describe) and where.
 //
 // Bytes arrive from the source in blocks of up to 512. Carriage returns are
 // dropped wherever they stand, and a Ctrl-Z ends the input: nothing at or

@@ -1,5 +1,5 @@
-// The key wait: one unechoed key, read straight from standard input past the
-// input stream's buffer.
+// The key wait: getch() reads one unechoed key, straight from standard
+// input past the input stream's buffer, and leaves the terminal as it was.
 #pragma once
 
 #include <cstdint>

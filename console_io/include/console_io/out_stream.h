@@ -1,4 +1,6 @@
-// The output stream: everything a program prints goes through one of these.
+// The output stream: everything a program prints goes through one of these:
+// texts, characters and Integers in plain decimal here, Reals through
+// real_io.h, and end_line to end a line.
 //
 // Text collects in a 512-byte buffer and is handed to the sink when more text
 // follows a full buffer, when a line is ended, before every read of the input

@@ -1,6 +1,9 @@
-// Reals on the streams: single-precision values read through extended
-// precision and printed by the Real rule (fixed notation from 0.0001 up to
-// 10^7, scientific otherwise, six places, trailing zeros dropped).
+// Reals on the streams: single-precision values read through an 80-bit
+// extended type computed in software, so that every platform gives the
+// same bits, and printed by the Real rule (fixed notation from 0.0001 up to
+// 10^7, scientific otherwise, six places, trailing zeros dropped). What the
+// hardware would trap, a number too long to form or an infinity or NaN to
+// print, ends the program with the floating-point fault report.
 #pragma once
 
 #include "console_io/in_stream.h"

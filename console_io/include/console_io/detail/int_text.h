@@ -1,5 +1,7 @@
 // The text of an Integer: decimal digits without leading zeros, a minus sign
 // in front of a negative value, nothing in front of zero or a positive one.
+// Installed because out_stream.h formats inline with it; a program prints
+// Integers through the output stream instead.
 #pragma once
 
 #include <cstddef>
