@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Static checks of the library and the programs (console_io/, partlist/,
-# midval/, lowval/; the tests are not checked): clang-tidy with the checks
-# of .clang-tidy, then cppcheck. Exits 1 when either finds anything.
+# Static checks of the library and the programs (console_io/,
+# command_line/, partlist/, midval/, lowval/; the tests are not checked):
+# clang-tidy with the checks of .clang-tidy, then cppcheck. Exits 1 when either finds anything.
 #
 # Usage: tools/static_checks.sh [BUILD_DIR]
 #
@@ -26,7 +26,7 @@ import json, os, sys
 root = sys.argv[2]
 for entry in json.load(open(sys.argv[1])):
     path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if path.split(os.sep)[0] in ("console_io", "partlist", "midval", "lowval"):
+    if path.split(os.sep)[0] in ("console_io", "command_line", "partlist", "midval", "lowval"):
         print(path)
 PY
 )
