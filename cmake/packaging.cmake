@@ -6,12 +6,17 @@
 # Two components, each installable alone (cmake --install --component):
 # `programs`, the three programs with their manual pages and documents, and
 # `development`, the library with its headers, package files and manual
-# page. Each becomes a package of its own.
+# page. Each becomes a package of its own; the Windows archive holds the
+# programs only.
 
 # The change log and the read-me travel with the programs, where Debian
-# keeps a package's documents.
+# keeps a package's documents, or at the top of the Windows archive.
+set(console_io_doc_dir share/doc/console-numbers)
+if(WIN32)
+    set(console_io_doc_dir .)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION share/doc/console-numbers
+    DESTINATION ${console_io_doc_dir}
     COMPONENT programs)
 
 set(CPACK_PACKAGE_NAME console-numbers)
@@ -37,6 +42,18 @@ output exactly as partlist, midval and lowval read and print them, the
 buffered console output stream and the single-key wait. Found by CMake
 (find_package(console_io)) and by pkg-config (console_io); described in
 console_io(3).]])
+
+# A Windows build is packed as one ZIP archive of the programs alone: a
+# folder holding the three of them, the read-me and the change log, to be
+# unpacked anywhere.
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_COMPONENTS_ALL programs)
+    set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+endif()
 
 # The Debian packages: console-numbers with the programs, libconsole-io-dev
 # with the library.

@@ -1,0 +1,96 @@
+// The Windows key read. At a console, keys come as key events: each press
+// of a key that is more than a modifier ends the wait with its character
+// code, or 0 when it has none (a cursor or function key). Redirected input
+// is taken a byte at a time, as it is.
+#include "platform/console_win32.h"
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace console_io::platform {
+namespace {
+
+// Keys that only change what another key means, or lock such a change.
+bool is_modifier(WORD key) {
+    switch (key) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
+    case VK_MENU: case VK_LMENU: case VK_RMENU:
+    case VK_LWIN: case VK_RWIN:
+    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A digit of the keypad, with Num Lock on or off.
+bool is_keypad_digit(const KEY_EVENT_RECORD& key) {
+    WORD k = key.wVirtualKeyCode;
+    if (k >= VK_NUMPAD0 && k <= VK_NUMPAD9) return true;
+    if ((key.dwControlKeyState & ENHANCED_KEY) != 0) return false; // the separate cursor keys
+    switch (k) {
+    case VK_INSERT: case VK_END: case VK_DOWN: case VK_NEXT: case VK_LEFT:
+    case VK_CLEAR: case VK_RIGHT: case VK_HOME: case VK_UP: case VK_PRIOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr DWORD alt_keys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr DWORD ctrl_keys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+
+// The code that a key event ends the wait with, or -1 for an event that
+// does not end it.
+int code_of(const KEY_EVENT_RECORD& key) {
+    auto code = static_cast<unsigned char>(key.uChar.AsciiChar);
+    // A character typed as Alt and digits on the keypad comes with the
+    // release of Alt, the one release that counts.
+    if (!key.bKeyDown) return key.wVirtualKeyCode == VK_MENU && code != 0 ? code : -1;
+    if (is_modifier(key.wVirtualKeyCode)) return -1;
+    // Alt with a key has no code of its own, as on a terminal, where it
+    // sends an escape first. Alt with Ctrl is AltGr, which types
+    // characters; Alt with keypad digits is composing one.
+    if ((key.dwControlKeyState & alt_keys) != 0 && (key.dwControlKeyState & ctrl_keys) == 0) {
+        return is_keypad_digit(key) ? -1 : 0;
+    }
+    return code;
+}
+
+int read_console_key(HANDLE input) {
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        // The console is gone or broken: no key will come.
+        if (!::ReadConsoleInputA(input, &record, 1, &got)) return 0;
+        if (got != 1 || record.EventType != KEY_EVENT) continue;
+        int code = code_of(record.Event.KeyEvent);
+        if (code >= 0) return code;
+    }
+}
+
+// The next byte of redirected standard input, past the input stream's
+// block. The end of the input, a closed pipe or a failed read give 0, as
+// for a key without a code.
+int read_input_byte(HANDLE input) {
+    for (;;) {
+        unsigned char byte = 0;
+        DWORD got = 0;
+        ::SetLastError(ERROR_SUCCESS);
+        BOOL ok = ::ReadFile(input, &byte, 1, &got, nullptr);
+        if (got == 1) return byte;
+        if (ok && ::GetLastError() == ERROR_OPERATION_ABORTED) continue;
+        return 0;
+    }
+}
+
+} // namespace
+
+int read_key() noexcept {
+    console_key_mode mode;
+    if (mode.active()) return read_console_key(mode.input());
+    return read_input_byte(::GetStdHandle(STD_INPUT_HANDLE));
+}
+
+} // namespace console_io::platform

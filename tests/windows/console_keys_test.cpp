@@ -1,0 +1,71 @@
+// The key wait at a real Windows console: key_feeder, a Windows program,
+// runs on a pseudo-terminal of its own, so that wine gives it a console,
+// and drives lowval's key wait there with key events (see key_feeder.cpp).
+// This host test starts it and compares its report line by line.
+#include "support/pty_run.h"
+#include "support/scratch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+
+#ifndef KEY_FEEDER
+#error "KEY_FEEDER must name the key_feeder program"
+#endif
+#ifndef LOWVAL_PATH
+#error "LOWVAL_PATH must name the lowval program under test"
+#endif
+
+namespace console_io::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wine shows this machine's root directory as drive Z:.
+std::string windows_path(const std::string& path) {
+    std::string shown = "Z:" + path;
+    for (char& c : shown) {
+        if (c == '/') c = '\\';
+    }
+    return shown;
+}
+
+TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
+    scratch_file report;
+    pty_run tty(KEY_FEEDER, {windows_path(LOWVAL_PATH), windows_path(report.path())});
+    const termios before = tty.settings();
+    // The screen is drained while the feeder works, so that it never waits
+    // for room on the terminal.
+    tty.read_until("key_feeder done", 60s);
+    int status = tty.wait(60s);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "key_feeder ended with wait status " << status;
+    EXPECT_EQ(report.contents(),
+              "letter a: exit 97, wait mode right, mode as found\n"
+              "shift and A: exit 65, wait mode right, mode as found\n"
+              "enter: exit 13, wait mode right, mode as found\n"
+              "escape: exit 27, wait mode right, mode as found\n"
+              "ctrl-c: exit 3, wait mode right, mode as found\n"
+              "cursor up: exit 0, wait mode right, mode as found\n"
+              "cursor left: exit 0, wait mode right, mode as found\n"
+              "f1: exit 0, wait mode right, mode as found\n"
+              "f12: exit 0, wait mode right, mode as found\n"
+              "alt and x: exit 0, wait mode right, mode as found\n"
+              "modifiers alone, then z: exit 122, wait mode right, mode as found\n"
+              "a release alone, then b: exit 98, wait mode right, mode as found\n"
+              "digit 7: exit 55, wait mode right, mode as found\n"
+              "letter a from an unusual mode: exit 97, wait mode right, mode as found\n"
+              // Windows itself takes Ctrl-Break as an interrupt, which ends
+              // the program with status 0xC000013A; wine hands it to the
+              // program as a key without a code.
+              "ctrl-break: exit 0, wait mode right, mode as found\n"
+              // Windows ends a program by Ctrl-C with status 0xC000013A;
+              // wine's default handler ends it with 0.
+              "ctrl-c event: exit 0, wait mode right, mode as found\n");
+    EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before))
+        << "the console left the terminal changed";
+}
+
+} // namespace
+} // namespace console_io::testing
