@@ -67,8 +67,10 @@ done
 expect_field "$deb" Package console-numbers
 expect_field "$deb" Section utils
 if [ "$static" = 1 ]; then expect_field "$deb" Depends ""; fi
-dpkg-deb -f "$deb" Description | grep -q partition ||
-    fail "the description does not say what the programs do"
+# Read whole, not piped into grep -q: under pipefail, grep leaving early
+# would fail the check now and then with dpkg-deb's broken pipe.
+description=$(dpkg-deb -f "$deb" Description)
+[[ $description == *partition* ]] || fail "the description does not say what the programs do"
 expect_field "$dev_deb" Package libconsole-io-dev
 expect_field "$dev_deb" Section libdevel
 expect_field "$dev_deb" Depends ""
