@@ -52,6 +52,8 @@ TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
               "f1: exit 0, wait mode right, mode as found\n"
               "f12: exit 0, wait mode right, mode as found\n"
               "alt and x: exit 0, wait mode right, mode as found\n"
+              "altgr and q: exit 64, wait mode right, mode as found\n"
+              "alt and keypad 6 5: exit 65, wait mode right, mode as found\n"
               "modifiers alone, then z: exit 122, wait mode right, mode as found\n"
               "a release alone, then b: exit 98, wait mode right, mode as found\n"
               "digit 7: exit 55, wait mode right, mode as found\n"

@@ -94,12 +94,26 @@ std::vector<key_case> cases() {
         {"shift and A", held(VK_SHIFT, SHIFT_PRESSED, press('A', 'A', SHIFT_PRESSED)), usual_mode},
         {"enter", press(VK_RETURN, '\r'), usual_mode},
         {"escape", press(VK_ESCAPE, 27), usual_mode},
-        {"ctrl-c", held(VK_CONTROL, LEFT_CTRL_PRESSED, press('C', 3, LEFT_CTRL_PRESSED)), usual_mode},
+        {"ctrl-c", held(VK_CONTROL, LEFT_CTRL_PRESSED, press('C', 3, LEFT_CTRL_PRESSED)),
+         usual_mode},
         {"cursor up", press(VK_UP, 0, ENHANCED_KEY), usual_mode},
         {"cursor left", press(VK_LEFT, 0, ENHANCED_KEY), usual_mode},
         {"f1", press(VK_F1, 0), usual_mode},
         {"f12", press(VK_F12, 0), usual_mode},
-        {"alt and x", held(VK_MENU, LEFT_ALT_PRESSED, press('X', 'x', LEFT_ALT_PRESSED)), usual_mode},
+        {"alt and x", held(VK_MENU, LEFT_ALT_PRESSED, press('X', 'x', LEFT_ALT_PRESSED)),
+         usual_mode},
+        // AltGr, as Windows reports it, types a character of its own.
+        {"altgr and q",
+         held(VK_MENU, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED,
+              press('Q', '@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)),
+         usual_mode},
+        // Alt and 6 5 on the keypad: the character comes with Alt's release.
+        {"alt and keypad 6 5",
+         events{key(VK_MENU, 0, true, LEFT_ALT_PRESSED)} +
+             press(VK_NUMPAD6, 0, LEFT_ALT_PRESSED | NUMLOCK_ON) +
+             press(VK_NUMPAD5, 0, LEFT_ALT_PRESSED | NUMLOCK_ON) +
+             events{key(VK_MENU, 'A', false, NUMLOCK_ON)},
+         usual_mode},
         {"modifiers alone, then z",
          shift_alone + ctrl_alone + alt_alone + caps_lock_alone + num_lock_alone + windows_alone +
              press('Z', 'z'),
@@ -184,8 +198,7 @@ std::string run_case(const std::string& program, HANDLE input, HANDLE nul, const
     ::CloseHandle(child.hThread);
     ::CloseHandle(child.hProcess);
 
-    constexpr DWORD key_mode_off =
-        ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+    constexpr DWORD key_mode_off = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
     if (during == (before & ~key_mode_off)) {
         line += ", wait mode right";
     } else {
@@ -211,8 +224,8 @@ int main(int argc, char** argv) {
     DWORD mode = 0;
     if (!::GetConsoleMode(input, &mode)) return 3; // not at a console
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                               0, nullptr);
+    HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                               nullptr);
     // The feeder lives on after the control events that it sends.
     ::SetConsoleCtrlHandler(survive, TRUE);
 

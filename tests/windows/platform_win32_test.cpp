@@ -57,8 +57,8 @@ struct pipe_ends {
     }
     void put(const std::string& bytes) const {
         DWORD done = 0;
-        EXPECT_TRUE(::WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                                nullptr));
+        EXPECT_TRUE(
+            ::WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
         EXPECT_EQ(done, bytes.size());
     }
 };
@@ -98,12 +98,14 @@ TEST(PlatformWin32, MovesBytesThroughAPipeUntranslated) {
     EXPECT_EQ(out.take(64), "a\nb\r\n\x1a");
 
     pipe_ends in;
-    in.put("1\r\n\x1a" "2");
+    in.put("1\r\n\x1a"
+           "2");
     in.close_write();
     standard_handle h(STD_INPUT_HANDLE, in.read);
     char block[512];
     io_result r = standard_input().read(block, sizeof block);
-    EXPECT_EQ(std::string(block, r.count), "1\r\n\x1a" "2");
+    EXPECT_EQ(std::string(block, r.count), "1\r\n\x1a"
+                                           "2");
     EXPECT_EQ(r.error, 0);
     // The writer has closed the pipe: the end of the input, not an error.
     r = standard_input().read(block, sizeof block);

@@ -58,14 +58,10 @@ struct description {
 };
 
 constexpr description descriptions[] = {
-    {EBADF, "Bad file descriptor"},
-    {EPIPE, "Broken pipe"},
-    {ENOSPC, "No space left on device"},
-    {EFBIG, "File too large"},
-    {ENOMEM, "Cannot allocate memory"},
-    {EINVAL, "Invalid argument"},
-    {EIO, "Input/output error"},
-    {EINTR, "Interrupted system call"},
+    {EBADF, "Bad file descriptor"},      {EPIPE, "Broken pipe"},
+    {ENOSPC, "No space left on device"}, {EFBIG, "File too large"},
+    {ENOMEM, "Cannot allocate memory"},  {EINVAL, "Invalid argument"},
+    {EIO, "Input/output error"},         {EINTR, "Interrupted system call"},
 };
 
 // Windows' description of one of its codes, without the full stop and line
@@ -73,9 +69,9 @@ constexpr description descriptions[] = {
 // one is made, so one buffer will do.
 const char* windows_text(DWORD code) {
     static char text[256];
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
-                               sizeof text, nullptr);
+    DWORD n =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' ||
                      text[n - 1] == '.')) {
         --n;
@@ -105,7 +101,8 @@ int errno_of(DWORD code) noexcept {
 }
 
 const char* error_text(int error) {
-    if (error >= windows_error_base) return windows_text(static_cast<DWORD>(error - windows_error_base));
+    if (error >= windows_error_base)
+        return windows_text(static_cast<DWORD>(error - windows_error_base));
     for (const description& d : descriptions) {
         if (d.error == error) return d.text;
     }

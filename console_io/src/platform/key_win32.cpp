@@ -5,37 +5,32 @@
 #include "platform/console_win32.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <windows.h>
 
 namespace console_io::platform {
 namespace {
 
-// Keys that only change what another key means, or lock such a change.
-bool is_modifier(WORD key) {
-    switch (key) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-    case VK_MENU: case VK_LMENU: case VK_RMENU:
-    case VK_LWIN: case VK_RWIN:
-    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-        return true;
-    default:
-        return false;
-    }
+template <std::size_t n>
+bool is_one_of(WORD key, const WORD (&keys)[n]) {
+    return std::find(keys, keys + n, key) != keys + n;
 }
 
-// A digit of the keypad, with Num Lock on or off.
+// Keys that only change what another key means, or lock such a change.
+constexpr WORD modifiers[] = {VK_SHIFT,    VK_LSHIFT,  VK_RSHIFT,  VK_CONTROL, VK_LCONTROL,
+                              VK_RCONTROL, VK_MENU,    VK_LMENU,   VK_RMENU,   VK_LWIN,
+                              VK_RWIN,     VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+
+// The keypad's digits when Num Lock is off; the separate cursor keys send
+// the same codes, marked as enhanced.
+constexpr WORD keypad_without_num_lock[] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                                            VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+
 bool is_keypad_digit(const KEY_EVENT_RECORD& key) {
     WORD k = key.wVirtualKeyCode;
     if (k >= VK_NUMPAD0 && k <= VK_NUMPAD9) return true;
-    if ((key.dwControlKeyState & ENHANCED_KEY) != 0) return false; // the separate cursor keys
-    switch (k) {
-    case VK_INSERT: case VK_END: case VK_DOWN: case VK_NEXT: case VK_LEFT:
-    case VK_CLEAR: case VK_RIGHT: case VK_HOME: case VK_UP: case VK_PRIOR:
-        return true;
-    default:
-        return false;
-    }
+    return (key.dwControlKeyState & ENHANCED_KEY) == 0 && is_one_of(k, keypad_without_num_lock);
 }
 
 constexpr DWORD alt_keys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
@@ -48,7 +43,7 @@ int code_of(const KEY_EVENT_RECORD& key) {
     // A character typed as Alt and digits on the keypad comes with the
     // release of Alt, the one release that counts.
     if (!key.bKeyDown) return key.wVirtualKeyCode == VK_MENU && code != 0 ? code : -1;
-    if (is_modifier(key.wVirtualKeyCode)) return -1;
+    if (is_one_of(key.wVirtualKeyCode, modifiers)) return -1;
     // Alt with a key has no code of its own, as on a terminal, where it
     // sends an escape first. Alt with Ctrl is AltGr, which types
     // characters; Alt with keypad digits is composing one.

@@ -14,9 +14,7 @@ namespace {
 // A single transfer moves at most this much; the streams ask for far less.
 constexpr std::size_t most_per_call = 1u << 30;
 
-DWORD clamped(std::size_t n) {
-    return static_cast<DWORD>(n < most_per_call ? n : most_per_call);
-}
+DWORD clamped(std::size_t n) { return static_cast<DWORD>(n < most_per_call ? n : most_per_call); }
 
 class handle_sink final : public byte_sink {
 public:
