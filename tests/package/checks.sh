@@ -10,6 +10,18 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Builds the packages of generator $1 from the built tree $build with
+# $cpack, into $scratch/out, so that the build tree stays as it was; ends
+# the check when cpack fails.
+build_packages() {
+    if ! "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$scratch/out" \
+            >"$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log" >&2
+        echo "FAIL: cpack could not build the packages" >&2
+        exit 1
+    fi
+}
+
 # Runs BIN with INPUT from a pipe and expects exactly OUT (with LF line
 # ends; in the build's form when $dos is 1) on standard output, exactly ERR
 # on standard error and STATUS.

@@ -33,14 +33,8 @@ fi
 # shellcheck source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
-# Step 1: the packages, built into the scratch directory so that the build
-# tree stays as it was: one per component, named as Debian names them.
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
-        >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the packages" >&2
-    exit 1
-fi
+# Step 1: the packages, one per component, named as Debian names them.
+build_packages DEB
 arch=$(dpkg --print-architecture)
 deb=$scratch/out/console-numbers_${version}_${arch}.deb
 dev_deb=$scratch/out/libconsole-io-dev_${version}_${arch}.deb
