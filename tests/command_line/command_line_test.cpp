@@ -124,12 +124,31 @@ TEST(CommandLine, AnswersHelpAndVersionWithoutReadingInput) {
     }
 }
 
+struct refused_case {
+    std::vector<std::string> args;
+    std::string shown; // the argument as the refusal names it
+};
+
+// Each program refuses each case before it reads anything, naming the
+// argument, with status 2.
+void expect_refused(const std::vector<refused_case>& cases) {
+    for (const program* p : programs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(p->name + " '" + printable(c.args.front()) + "'");
+            run_result r = run_keeping_input(*p, c.args);
+            EXPECT_EQ(r.out, waiting_input) << r;
+            EXPECT_EQ(r.err, p->name + ": unexpected argument '" + c.shown + "'; " + p->name +
+                                 " takes no arguments and reads " + p->reads +
+                                 " from standard input (see " + p->name + " --help)\n")
+                << r;
+            EXPECT_EQ(r.exit_code(), 2) << r;
+        }
+    }
+}
+
 TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
     const std::string long_argument(60, 'a');
-    const struct {
-        std::vector<std::string> args;
-        std::string shown; // the argument as the refusal names it
-    } cases[] = {
+    expect_refused({
         {{"x"}, "x"},
         {{"6", "3"}, "6"},
         {{"-h"}, "-h"},
@@ -146,21 +165,12 @@ TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
         {{"a\nb\tc\x1b"}, "a?b?c?"},
         // A long argument is cut off so that the pointer to --help fits.
         {{long_argument}, std::string(48, 'a') + "..."},
-        // The cut falls before a character of several bytes, not inside it.
-        {{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."},
-    };
-    for (const program* p : programs) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(p->name + " '" + printable(c.args.front()) + "'");
-            run_result r = run_keeping_input(*p, c.args);
-            EXPECT_EQ(r.out, waiting_input) << r;
-            EXPECT_EQ(r.err, p->name + ": unexpected argument '" + c.shown + "'; " + p->name +
-                                 " takes no arguments and reads " + p->reads +
-                                 " from standard input (see " + p->name + " --help)\n")
-                << r;
-            EXPECT_EQ(r.exit_code(), 2) << r;
-        }
-    }
+    });
+}
+
+// The cut falls before a character of several bytes in UTF-8, not inside it.
+TEST(CommandLine, CutsALongArgumentBeforeACharacterOfSeveralBytes) {
+    expect_refused({{{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."}});
 }
 
 TEST(CommandLine, ReportsAFailedWriteOfTheHelpOrVersion) {

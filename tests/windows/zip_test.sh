@@ -37,6 +37,6 @@ mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$archive")
 bin=$scratch/unpacked/$folder
 expect_run "$bin/partlist.exe" $'6 3\n' $'1 1 4 \n1 2 3 \n2 2 2 \n' "" 0
-expect_run "$bin/lowval.exe" $'3 -2 0x' $'Minimum value is -2\n' "" 120
+expect_run "$bin/lowval.exe" $'3 -2 0' $'Minimum value is -2\n' "" 0
 
 end_checks "the archive holds the three programs, the read-me and the change log"
