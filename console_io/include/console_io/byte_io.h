@@ -15,7 +15,8 @@ namespace console_io {
 enum class line_end { lf, crlf };
 
 // What one transfer did: how many bytes it moved, and the system's error
-// code (an errno value) when it moved none.
+// code when it moved none: an errno value, or, for a failure that has no
+// errno name, a code of the platform's own above every errno value.
 struct io_result {
     std::size_t count = 0;
     int error = 0;
