@@ -11,6 +11,9 @@
 // the caller's decision (see fp_fault.h).
 #pragma once
 
+#include "ext80/wide_int.h"
+
+#include <cassert>
 #include <cstdint>
 
 namespace console_io {
@@ -104,5 +107,21 @@ float narrow(ext80 a, fp_status& status);
 // it with its sign; everything else is narrowed as by `narrow`. Raises
 // nothing: a value read is never infinite and never a NaN.
 float narrow_clamped(ext80 a);
+
+// The magnitude bits of single precision nearest to sig × 2^(float_exp −
+// 127 − 63), ties to even; requires the integer bit of sig set and 1 <=
+// float_exp <= 510. The core of `narrow` for the float's normal range, and
+// of Real reading's fast path. The integer bit lands on the exponent
+// field's lowest bit, so adding float_exp − 1 there puts it right, and a
+// carry out of the rounding moves into the exponent on its own. From 255
+// up, or when the rounding carries there, the bits are the infinity's
+// pattern 0x7F800000 or above; below 511 the field cannot wrap.
+constexpr std::uint32_t round_to_single(std::uint64_t sig, std::int32_t float_exp) {
+    assert((sig >> 63) != 0 && float_exp >= 1 && float_exp <= 510);
+    std::uint64_t kept = sig >> 40; // 24 bits, the integer bit included
+    std::uint64_t rest = sig << 24;
+    return (static_cast<std::uint32_t>(float_exp - 1) << 23) +
+           static_cast<std::uint32_t>(kept + round_increment(kept, rest));
+}
 
 } // namespace console_io

@@ -10,7 +10,7 @@ using namespace ext80_detail;
 
 // For values of one sign, the encoding without the sign orders them by
 // magnitude, denormals and infinities included.
-ext80_detail::uint128 magnitude_key(ext80 a) {
+uint128 magnitude_key(ext80 a) {
     return static_cast<uint128>(biased_exp(a)) << 64 | a.sig;
 }
 

@@ -1,9 +1,12 @@
 // What the operations of the software extended type share: the unpacked
 // form they compute in, the sorting of operands into the classes that need
 // no arithmetic, the answers for NaN operands, and the one rounding step.
+// The 128-bit integer steps they build on are in wide_int.h. Private to
+// the extended type: only the files of this folder include it.
 #pragma once
 
 #include "ext80/ext80.h"
+#include "ext80/wide_int.h"
 
 #include <bit>
 #include <cstdint>
@@ -11,32 +14,8 @@
 
 namespace console_io::ext80_detail {
 
-__extension__ typedef unsigned __int128 uint128;
-
 inline constexpr std::uint64_t integer_bit = 0x8000000000000000u;
 inline constexpr std::uint64_t quiet_bit = 0x4000000000000000u;
-
-// Half a unit in the last place, as it stands in the 64 bits below a
-// significand.
-inline constexpr std::uint64_t half_ulp = 0x8000000000000000u;
-
-// Divides the 128-bit number high:low by d, giving the quotient and the
-// remainder; requires high < d, so that the quotient fits in 64 bits.
-inline std::uint64_t divide_128(std::uint64_t high, std::uint64_t low, std::uint64_t d,
-                                std::uint64_t& remainder) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    // The processor divides 128 by 64 bits in one instruction; the generic
-    // 128-bit division of the compiler's runtime is several times slower.
-    std::uint64_t quotient;
-    __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [d] "rm"(d));
-    return quotient;
-#else
-    uint128 n = static_cast<uint128>(high) << 64 | low;
-    std::uint64_t quotient = static_cast<std::uint64_t>(n / d);
-    remainder = low - quotient * d; // the true remainder is below d, so 64 bits hold it
-    return quotient;
-#endif
-}
 
 // The format's "indefinite" value, the NaN that an invalid operation gives.
 inline constexpr ext80 default_nan{0xFFFF, 0xC000000000000000u};
@@ -104,15 +83,6 @@ inline ext80 invalid(fp_status& status) {
     return default_nan;
 }
 
-// 1 when rounding to nearest, ties to even, goes up, given the bits below
-// the last place (`extra`, whose top bit is worth half a unit), else 0.
-constexpr std::uint64_t round_increment(std::uint64_t sig, std::uint64_t extra) {
-    // At an exact half, only an odd significand goes up. The borrow of
-    // threshold - extra says extra > threshold without a branch.
-    std::uint64_t threshold = half_ulp - (sig & 1);
-    return static_cast<std::uint64_t>((static_cast<uint128>(threshold) - extra) >> 127);
-}
-
 // The part of `round_pack` for results whose exponent is outside 1..0x7FFD:
 // those that may overflow and those that are tiny.
 ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
@@ -134,16 +104,5 @@ inline ext80 round_pack(bool sign, std::int32_t exp, std::uint64_t sig,
     return pack(sign, static_cast<std::uint32_t>(exp) + static_cast<std::uint32_t>(carry),
                 rounded | carry << 63);
 }
-
-// Shifts right by n bits, any n, folding every bit shifted out into the
-// lowest bit, so that it still tells an exact result from an inexact one.
-constexpr uint128 shift_right_jam(uint128 x, std::uint32_t n) {
-    if (n == 0) return x;
-    if (n >= 128) return x != 0 ? 1 : 0;
-    return x >> n | ((x << (128 - n)) != 0 ? 1 : 0);
-}
-
-constexpr std::uint64_t high_half(uint128 x) { return static_cast<std::uint64_t>(x >> 64); }
-constexpr std::uint64_t low_half(uint128 x) { return static_cast<std::uint64_t>(x); }
 
 } // namespace console_io::ext80_detail

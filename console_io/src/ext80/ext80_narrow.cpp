@@ -66,14 +66,10 @@ float narrow(ext80 a, fp_status& status) {
         return std::bit_cast<float>(sign | float_infinity);
     }
 
-    // The integer bit lands on the exponent field's lowest bit, so adding
-    // exp − 1 there puts it right, and a carry out of rounding moves into
-    // the exponent on its own, up to the infinity.
-    std::uint64_t kept = u.sig >> dropped_bits;
-    std::uint64_t rest = u.sig << (64 - dropped_bits);
-    if (rest != 0) status.raised |= fp_inexact;
-    std::uint32_t bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
-                         static_cast<std::uint32_t>(kept + round_increment(kept, rest));
+    // A carry out of the rounding moves into the exponent, up to the
+    // infinity.
+    if ((u.sig << (64 - dropped_bits)) != 0) status.raised |= fp_inexact;
+    std::uint32_t bits = round_to_single(u.sig, float_exp);
     if (bits >= float_infinity) status.raised |= fp_overflow | fp_inexact;
     return std::bit_cast<float>(sign | bits);
 }

@@ -1,7 +1,7 @@
 #include "reals/real_scan.h"
 
 #include "console_io/real_io.h"
-#include "ext80/ext80_internal.h"
+#include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
 
 #include <array>
@@ -13,77 +13,6 @@
 
 namespace console_io {
 namespace {
-
-using ext80_detail::divide_128;
-using ext80_detail::uint128;
-
-// 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
-// these are the significands of the powers of ten that the extended format
-// holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65.
-constexpr auto powers_of_five = []() {
-    std::array<std::uint64_t, small_exponent_limit + 1> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
-    return p;
-}();
-static_assert(powers_of_five[small_exponent_limit] < (std::uint64_t{1} << 63));
-
-// 10^n for 28 <= n <= 64 exactly as power_of_ten rounds it by repeated
-// squaring; the tests hold every entry against power_of_ten.
-constexpr ext80 rounded_powers_of_ten[] = {
-    {0x405C, 0x813F3978F8940984u}, // 10^28
-    {0x405F, 0xA18F07D736B90BE5u}, // 10^29
-    {0x4062, 0xC9F2C9CD04674EDFu}, // 10^30
-    {0x4065, 0xFC6F7C4045812296u}, // 10^31
-    {0x4069, 0x9DC5ADA82B70B59Eu}, // 10^32
-    {0x406C, 0xC5371912364CE306u}, // 10^33
-    {0x406F, 0xF684DF56C3E01BC7u}, // 10^34
-    {0x4073, 0x9A130B963A6C115Cu}, // 10^35
-    {0x4076, 0xC097CE7BC90715B3u}, // 10^36
-    {0x4079, 0xF0BDC21ABB48DB20u}, // 10^37
-    {0x407D, 0x96769950B50D88F4u}, // 10^38
-    {0x4080, 0xBC143FA4E250EB31u}, // 10^39
-    {0x4083, 0xEB194F8E1AE525FDu}, // 10^40
-    {0x4087, 0x92EFD1B8D0CF37BEu}, // 10^41
-    {0x408A, 0xB7ABC627050305AEu}, // 10^42
-    {0x408D, 0xE596B7B0C643C71Au}, // 10^43
-    {0x4091, 0x8F7E32CE7BEA5C70u}, // 10^44
-    {0x4094, 0xB35DBF821AE4F38Cu}, // 10^45
-    {0x4097, 0xE0352F62A19E306Fu}, // 10^46
-    {0x409B, 0x8C213D9DA502DE45u}, // 10^47
-    {0x409E, 0xAF298D050E4395D7u}, // 10^48
-    {0x40A1, 0xDAF3F04651D47B4Cu}, // 10^49
-    {0x40A5, 0x88D8762BF324CD10u}, // 10^50
-    {0x40A8, 0xAB0E93B6EFEE0054u}, // 10^51
-    {0x40AB, 0xD5D238A4ABE98069u}, // 10^52
-    {0x40AF, 0x85A36366EB71F041u}, // 10^53
-    {0x40B2, 0xA70C3C40A64E6C52u}, // 10^54
-    {0x40B5, 0xD0CF4B50CFE20766u}, // 10^55
-    {0x40B9, 0x82818F1281ED44A0u}, // 10^56
-    {0x40BC, 0xA321F2D7226895C8u}, // 10^57
-    {0x40BF, 0xCBEA6F8CEB02BB3Au}, // 10^58
-    {0x40C2, 0xFEE50B7025C36A08u}, // 10^59
-    {0x40C6, 0x9F4F2726179A2245u}, // 10^60
-    {0x40C9, 0xC722F0EF9D80AAD6u}, // 10^61
-    {0x40CC, 0xF8EBAD2B84E0D58Cu}, // 10^62
-    {0x40D0, 0x9B934C3B330C8577u}, // 10^63
-    {0x40D3, 0xC2781F49FFCFA6D5u}, // 10^64
-};
-
-// 10^n for 0 <= n <= 64: exact from the powers of five up to 10^27, whose
-// significand is 5^n moved up to bit 63 and whose exponent adds n.
-constexpr auto powers_of_ten = []() {
-    std::array<ext80, tabled_power_limit + 1> t{};
-    for (std::size_t n = 0; n <= small_exponent_limit; ++n) {
-        int width = static_cast<int>(std::bit_width(powers_of_five[n]));
-        t[n] = {static_cast<std::uint16_t>(ext80_bias + width - 1 + static_cast<int>(n)),
-                powers_of_five[n] << (64 - width)};
-    }
-    for (std::size_t n = small_exponent_limit + 1; n < t.size(); ++n) {
-        t[n] = rounded_powers_of_ten[n - small_exponent_limit - 1];
-    }
-    return t;
-}();
 
 // Below this, value × 10 + digit < 2^64 for every digit, so the folding of
 // the next digit is exact in a uint64.
@@ -192,11 +121,11 @@ constexpr std::uint64_t digit_run_value(std::uint64_t word, int n) {
     return (p0_p2 * (100 + 1000000 * high) + p1_p3 * (1 + 10000 * high)) >> 32;
 }
 
-// Steps 2 and 3: folds the run of digits that starts with c, the next
-// character, leaves in c the character after the run and returns how many
-// digits it took. While the block holds eight more characters they are
-// looked at as one word; at its end they go one by one, so that the next
-// block is read only when the run reaches it, as for any other character.
+// Folds the run of digits that starts with c, the next character, leaves
+// in c the character after the run and returns how many digits it took.
+// While the block holds eight more characters they are looked at as one
+// word; at its end they go one by one, so that the next block is read only
+// when the run reaches it, as for any other character.
 // Always inlined: a call would take the cursor's address and move it out
 // of the registers.
 [[gnu::always_inline]] inline std::size_t fold_digit_run(scan_cursor& in, int& c,
@@ -226,7 +155,7 @@ constexpr std::uint64_t digit_run_value(std::uint64_t word, int n) {
 // of digits added to it can never leave the range of an int64 either.
 constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000'000;
 
-// Step 5: the exponent, after its e, with c the character after the e.
+// Reads the exponent after its e, with c the character after the e.
 // Returns false when no digit follows the optional sign; the e and the
 // sign stay consumed. Always inlined, as fold_digit_run is.
 [[gnu::always_inline]] inline bool scan_exponent(scan_cursor& in, int& c, std::int64_t& exponent) {
@@ -241,104 +170,27 @@ constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000'000;
     return true;
 }
 
-// The number of leading zero bits of x, without a branch on which half
-// holds the first one.
-constexpr int countl_zero128(uint128 x) {
-    int high = std::countl_zero(static_cast<std::uint64_t>(x >> 64));
-    int low = std::countl_zero(static_cast<std::uint64_t>(x));
-    return high == 64 ? 64 + low : high;
-}
-
-// Whether to round up a significand whose dropped bits, moved to the top of
-// a uint64, are `rest`: above one half, or at one half with an odd
-// significand. Written without branches, since the outcome is a coin toss.
-constexpr bool rounds_to_up(std::uint64_t sig, std::uint64_t rest) {
-    return rest > (std::uint64_t{1} << 63) - (sig & 1);
-}
-
-// A finite positive extended value as the small path computes it:
-// sig × 2^(power − 63), with the integer bit of sig set.
-struct significand {
-    std::uint64_t sig;
-    int power;
-};
-
-// digits × 10^k for 0 <= k <= 27: the product digits × 5^k is exact in 128
-// bits, and rounding it once to 64 bits, to nearest with ties to even, is
-// what the extended multiply by the exact 10^k does; the factor 2^k only
-// moves the exponent, and no result comes near the ends of the range.
-significand multiply_small(std::uint64_t digits, int k) {
-    uint128 p = static_cast<uint128>(digits) * powers_of_five[static_cast<std::size_t>(k)];
-    int zeros = countl_zero128(p); // p > 0, below 2^127
-    p <<= zeros;
-    auto sig = static_cast<std::uint64_t>(p >> 64);
-    auto rest = static_cast<std::uint64_t>(p);
-    int power = 127 - zeros + k;
-    sig += rounds_to_up(sig, rest) ? 1 : 0;
-    if (sig == 0) [[unlikely]] { // rounded up to 2^64
-        sig = std::uint64_t{1} << 63;
-        ++power;
-    }
-    return {sig, power};
-}
-
-// digits / 10^k for 1 <= k <= 27, as digits / 5^k × 2^-k. The dividend is
-// shifted so that the quotient q has exactly 64 bits; the exact quotient is
-// q + r / 5^k, and it lies above the midpoint q + 1/2 exactly when
-// 2r > 5^k. A tie cannot happen, since 5^k is odd. So q rounded by that
-// test is the exact quotient rounded once to nearest, which is what the
-// extended divide by the exact 10^k gives.
-significand divide_small(std::uint64_t digits, int k) {
-    std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
-    // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
-    // one more bit of shift when the quotient would be below 2^63, which is
-    // when the digits moved up to bit 63 are below 5^k moved up to bit 63.
-    int digits_zeros = std::countl_zero(digits);
-    int d_zeros = std::countl_zero(d); // at least 1, as 5^27 < 2^63
-    std::uint64_t top = digits << digits_zeros;
-    int below = top < (d << d_zeros) ? 1 : 0;
-    int t = 63 - d_zeros + digits_zeros + below;
-    // digits × 2^t is top × 2^s with 0 <= s <= 63, in two halves.
-    int s = 63 - d_zeros + below;
-    std::uint64_t high = (top >> 1) >> (63 - s);
-    std::uint64_t low = top << s;
-    std::uint64_t r;
-    std::uint64_t q = divide_128(high, low, d, r);
-    int power = 63 - t - k;
-    q += 2 * r > d ? 1 : 0;
-    if (q == 0) [[unlikely]] { // rounded up to 2^64
-        q = std::uint64_t{1} << 63;
-        ++power;
-    }
-    return {q, power};
-}
-
-// narrow_clamped for the values of the small path, which lie between
-// 10^-27 and 2^154: far above the denormals of single precision, so the 64
-// bits are rounded to 24, to nearest with ties to even, and whatever
-// reaches the infinity's pattern or beyond is clamped to the largest value.
-float narrow_small(significand v, bool negative) {
+// narrow_clamped for a value of scale_decimal_small, which lies between
+// 10^-27 and 2^154: far above the denormals of single precision, so its 64
+// bits are rounded to 24 as for any normal float, and whatever reaches the
+// infinity's pattern or beyond is clamped to the largest value.
+float narrow_small(ext80 v, bool negative) {
     constexpr std::uint32_t largest = 0x7F7FFFFFu;
-    int float_exp = v.power + 127;
+    int float_exp = biased_exp(v) - ext80_bias + 127;
     assert(float_exp >= 1 && float_exp <= 127 + 154);
-    std::uint64_t kept = v.sig >> 40; // 24 bits, the integer bit included
-    std::uint64_t rest = v.sig << 24;
-    // The integer bit adds one to the exponent field, hence float_exp - 1;
-    // a carry out of the rounding moves into the exponent by itself, and
-    // the field cannot wrap.
-    std::uint32_t bits = (static_cast<std::uint32_t>(float_exp - 1) << 23) +
-                         static_cast<std::uint32_t>(kept) + (rounds_to_up(kept, rest) ? 1u : 0u);
+    std::uint32_t bits = round_to_single(v.sig, float_exp);
     if (bits > largest) bits = largest;
     return std::bit_cast<float>(bits | (negative ? 0x80000000u : 0u));
 }
 
 // A digit string of 64 bits at most meets single precision only with an
 // exponent from -64 to 38. With 10^39 or more even the digit 1 is beyond the
-// largest single (3.4e38), and the extended steps come within a few parts in
-// 2^64 of the true value, so they clamp it too. Below 10^-64 even 2^64 - 1
-// gives less than 1.9e-46, far under half the smallest denormal (7.0e-46),
-// which rounds to zero either way. In between, the tabled power is the one
-// that repeated squaring gives, and the one multiply or divide is the same.
+// largest single (3.4e38), and the extended multiply comes within a few
+// parts in 2^64 of the true value, so it is clamped too. Below 10^-64 even
+// 2^64 - 1 gives less than 1.9e-46, far under half the smallest denormal
+// (7.0e-46), which rounds to zero either way. In between, the tabled power
+// is the one that repeated squaring gives, and the one multiply or divide
+// is the same.
 float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negative) {
     constexpr float largest = std::numeric_limits<float>::max();
     if (exponent > 38) return negative ? -largest : largest;
@@ -350,10 +202,11 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     return narrow_clamped(negative ? negate(x) : x);
 }
 
-// Steps 6 to 8: the digits scaled by the power of ten, the sign, and the
-// narrowing. While the digits fit 64 bits and the power of ten is exact,
-// integer arithmetic gives the same bits as the extended steps. Always
-// inlined, so that the digits need not go through memory.
+// The value of the digits × 10^exponent with its sign, narrowed to single
+// precision with clamping. While the digits fit 64 bits and the power of
+// ten is exact, integer arithmetic gives the same bits as the extended
+// multiply or divide. Always inlined, so that the digits need not go
+// through memory.
 [[gnu::always_inline]] inline float real_value(const digit_fold& digits, std::int64_t exponent,
                                                bool negative) {
     if (digits.wide) {
@@ -364,21 +217,20 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     if (exponent < -small_exponent_limit || exponent > small_exponent_limit) [[unlikely]] {
         return narrow_scaled_64(digits.small, exponent, negative);
     }
-    auto e = static_cast<int>(exponent);
-    return narrow_small(e >= 0 ? multiply_small(digits.small, e) : divide_small(digits.small, -e),
-                        negative);
+    return narrow_small(scale_decimal_small(digits.small, static_cast<int>(exponent)), negative);
 }
 
-// Steps 1 to 8 on the cursor, which the caller hands back to the stream.
-// Always inlined into scan_real, so that the cursor stays in registers.
+// The whole read of a Real on the cursor, which the caller hands back to
+// the stream. Always inlined into scan_real, so that the cursor stays in
+// registers.
 [[gnu::always_inline]] inline scan_outcome scan_real_text(scan_cursor& in, float& value) {
     // Step 1: the sign.
     int c = in.peek();
     bool negative = c == '-';
     if (c == '+' || c == '-') c = in.take();
 
-    // Steps 2 and 3: the integer part and the fraction, every digit folded
-    // in the same way; each fraction digit lowers the decimal exponent.
+    // Step 2: the integer part and the fraction, every digit folded in the
+    // same way; each fraction digit lowers the decimal exponent.
     digit_fold digits;
     std::size_t whole = fold_digit_run(in, c, digits);
     std::size_t fraction = 0;
@@ -388,16 +240,16 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     }
     std::int64_t exponent = -static_cast<std::int64_t>(fraction);
 
-    // Step 4: a Real has a digit; the sign and the point stay consumed.
+    // Step 3: a Real has a digit; the sign and the point stay consumed.
     if (whole + fraction == 0) return scan_outcome::expected_real_digit;
 
-    // Step 5: the exponent, looked for only after a digit.
+    // Step 4: the exponent, looked for only after a digit.
     if (c == 'e' || c == 'E') {
         c = in.take();
         if (!scan_exponent(in, c, exponent)) return scan_outcome::expected_exponent_digit;
     }
 
-    // Steps 6 to 8: scale, sign, and narrow with clamping.
+    // Step 5: scale by the power of ten, give the sign, narrow with clamping.
     value = real_value(digits, exponent, negative);
     return scan_outcome::ok;
 }
@@ -421,67 +273,6 @@ in_stream& operator>>(in_stream& in, float& value) noexcept {
         if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
     }
     return in;
-}
-
-// An overflow of a power of ten gives an infinity, which the scaling turns
-// into a value too large or into zero, so its flags are of no interest.
-ext80 power_of_ten(std::uint64_t n) {
-    fp_status ignored;
-    ext80 r = ext80_one;
-    ext80 b = ext80_ten;
-    while (n != 0) {
-        if ((n & 1) != 0) {
-            r = mul(b, r, ignored);
-            --n;
-        } else {
-            b = mul(b, b, ignored);
-            n /= 2;
-        }
-    }
-    return r;
-}
-
-namespace {
-
-// The largest power of ten within the extended range (about 1.19e4932).
-constexpr std::uint64_t largest_finite_power = 4932;
-
-} // namespace
-
-ext80 scale_decimal(ext80 digits, std::int64_t exponent) {
-    assert(!is_negative(digits) && !is_infinite(digits) && !is_nan(digits));
-    // A zero digit string is zero whatever its exponent: 0e5000 must not
-    // become 0 × infinity, an invalid operation.
-    if (is_zero(digits) || exponent == 0) return digits;
-
-    // A product beyond the range is an infinity, which narrowing clamps as
-    // too large; a quotient below it underflows gradually, untrapped.
-    fp_status ignored;
-    std::uint64_t n = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
-                                   : static_cast<std::uint64_t>(exponent);
-    ext80 power = n <= tabled_power_limit ? powers_of_ten[n] : power_of_ten(n);
-    if (exponent > 0) return mul(digits, power, ignored);
-    if (is_infinite(power)) {
-        // The digits are within the range, so digits / 10^n is below 0.12
-        // even when 10^n is not: a string of nearly 4932 digits with an
-        // exponent just past -4932 is about 0.1, not the zero that a divide
-        // by infinity would give. Divide in two steps, both finite.
-        ext80 part = div(digits, power_of_ten(largest_finite_power), ignored);
-        return div(part, power_of_ten(n - largest_finite_power), ignored);
-    }
-    return div(digits, power, ignored);
-}
-
-ext80 tabled_power_of_ten(int n) {
-    assert(n >= 0 && n <= tabled_power_limit);
-    return powers_of_ten[static_cast<std::size_t>(n)];
-}
-
-ext80 scale_decimal_small(std::uint64_t digits, int exponent) {
-    assert(digits > 0 && exponent >= -small_exponent_limit && exponent <= small_exponent_limit);
-    significand r =
-        exponent >= 0 ? multiply_small(digits, exponent) : divide_small(digits, -exponent);
-    return {static_cast<std::uint16_t>(r.power + ext80_bias), r.sig};
 }
 
 } // namespace console_io

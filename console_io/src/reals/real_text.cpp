@@ -1,6 +1,7 @@
 #include "reals/real_text.h"
 
 #include "console_io/real_io.h"
+#include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
 
 #include <bit>
@@ -40,24 +41,6 @@ int binary_exponent(ext80 a) {
     return biased_exp(a) - ext80_bias - std::countl_zero(a.sig);
 }
 
-// 10^n by repeated squaring, each product rounded: the rounding of these
-// products is part of the rule, so the order of the steps is fixed.
-ext80 power_of_ten(int n, fp_status& status) {
-    assert(n >= 0);
-    ext80 result = ext80_one;
-    ext80 base = ext80_ten;
-    while (n != 0) {
-        if (n % 2 != 0) {
-            result = mul(base, result, status);
-            --n;
-        } else {
-            base = mul(base, base, status);
-            n /= 2;
-        }
-    }
-    return result;
-}
-
 // A mantissa with its decimal exponent, as the steps hand it on.
 struct scaled {
     ext80 m;
@@ -71,8 +54,8 @@ scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
 
     // Step 3: one division or one multiplication by the power of ten.
     ext80 m = abs_x;
-    if (e > 0) m = div(abs_x, power_of_ten(e, status), status);
-    if (e < 0) m = mul(power_of_ten(-e, status), abs_x, status);
+    if (e > 0) m = div(abs_x, power_of_ten(static_cast<std::uint64_t>(e), status), status);
+    if (e < 0) m = mul(power_of_ten(static_cast<std::uint64_t>(-e), status), abs_x, status);
 
     // Step 4: the estimate is at most one off either way, so one step fixes it.
     if (less(m, ext80_one)) {

@@ -2,6 +2,7 @@
 
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
+#include "reals/decimal_scale.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -276,9 +277,16 @@ TEST(ScanReal, FailedStreamDoesNothing) {
 }
 
 // 10^n by repeated squaring is exact up to 10^27, the range of the integer
-// fast path; the table holds what it gives up to 10^64; and the powers
-// reach infinity right after the format's range.
+// fast path, and inexact from there; the table holds what it gives up to
+// 10^64; and the powers overflow to infinity right after the format's
+// range.
 TEST(ScaleDecimal, PowersOfTen) {
+    auto power = [](std::uint64_t n, unsigned raised) {
+        fp_status status;
+        ext80 p = power_of_ten(n, status);
+        EXPECT_EQ(status.raised, raised) << "10^" << n;
+        return p;
+    };
     std::uint64_t five = 1;
     for (std::uint64_t n = 0; n <= small_exponent_limit; ++n, five *= 5) {
         SCOPED_TRACE(::testing::Message() << "10^" << n);
@@ -286,22 +294,24 @@ TEST(ScaleDecimal, PowersOfTen) {
         int width = std::bit_width(five);
         ext80 exact{static_cast<std::uint16_t>(ext80_bias + width - 1 + static_cast<int>(n)),
                     five << (64 - width)};
-        EXPECT_EQ(power_of_ten(n), exact);
+        EXPECT_EQ(power(n, 0), exact);
     }
     for (int n = 0; n <= tabled_power_limit; ++n) {
-        EXPECT_EQ(tabled_power_of_ten(n), power_of_ten(static_cast<std::uint64_t>(n)))
+        unsigned raised = n > small_exponent_limit ? fp_inexact : 0u;
+        EXPECT_EQ(tabled_power_of_ten(n), power(static_cast<std::uint64_t>(n), raised))
             << "10^" << n;
     }
-    EXPECT_FALSE(is_infinite(power_of_ten(4932)));
-    EXPECT_TRUE(is_infinite(power_of_ten(4933)));
-    EXPECT_TRUE(is_infinite(power_of_ten(std::uint64_t{1} << 62)));
+    EXPECT_FALSE(is_infinite(power(4932, fp_inexact)));
+    EXPECT_TRUE(is_infinite(power(4933, fp_overflow | fp_inexact)));
+    EXPECT_TRUE(is_infinite(power(std::uint64_t{1} << 62, fp_overflow | fp_inexact)));
 }
 
-// digits × 10^exponent as the steps define it: one extended multiply or
-// divide by the power of ten that repeated squaring gives.
+// digits × 10^exponent by its definition: one extended multiply or divide
+// by the power of ten that repeated squaring gives.
 ext80 extended_scale(ext80 digits, std::int64_t exponent) {
     fp_status status;
-    ext80 power = power_of_ten(static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent));
+    ext80 power =
+        power_of_ten(static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), status);
     return exponent < 0 ? div(digits, power, status) : mul(digits, power, status);
 }
 
@@ -341,7 +351,7 @@ TEST(ScaleDecimal, SmallPathEqualsExtendedPath) {
     EXPECT_GT(checked, 200000);
 }
 
-// The read as its steps define it, every digit folded in extended
+// The read by its definition, every digit folded in extended
 // precision, without the uint64, the integer scaling and the table.
 float extended_reference(bool negative, const std::string& digits, std::int64_t exponent) {
     fp_status status;
