@@ -6,9 +6,10 @@ namespace {
 
 using namespace ext80_detail;
 
-// Step 1 picks the dividend's place so that the 64-bit quotient has its
-// integer bit set; step 2 turns the remainder into the bits below the last
-// place: above, at or below one half, and whether anything is left.
+// x / y for two unpacked operands. The dividend is placed so that the
+// 64-bit quotient has its integer bit set; then the remainder becomes the
+// bits below the last place: above, at or below one half, and whether
+// anything is left.
 [[gnu::always_inline]] inline ext80 div_core(unpacked x, unpacked y, fp_status& status) {
     std::uint32_t no_less = x.sig >= y.sig ? 1u : 0u;
     uint128 dividend = static_cast<uint128>(x.sig) << (64 - no_less);

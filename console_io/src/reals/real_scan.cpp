@@ -34,9 +34,12 @@ struct digit_fold {
     ext80 value{};
 };
 
-// Folding a digit onto a value above about 1.19e4931 leaves the extended
-// range: that is the "Overflow" fault, and the end of the program.
+// value × 10 + digit in extended precision, each operation rounded;
+// requires digit <= 9. Folding a digit onto a value above about 1.19e4931
+// leaves the extended range: that is the "Overflow" fault, and the end of
+// the program.
 ext80 fold_wide(ext80 value, unsigned digit) {
+    assert(digit <= 9);
     fp_status status;
     value = mul(value, ext80_ten, status);
     value = add(value, from_unsigned(digit), status);
@@ -44,7 +47,9 @@ ext80 fold_wide(ext80 value, unsigned digit) {
     return value;
 }
 
-// Kept out of line, so that the digit loop keeps the uint64 in a register.
+// Folds a digit once the uint64 may no longer hold the value, moving the
+// value into extended precision the first time. Kept out of line, so that
+// the digit loop keeps the uint64 in a register.
 [[gnu::noinline]] digit_fold go_wide(digit_fold digits, unsigned digit) {
     if (!digits.wide) {
         digits.value = from_unsigned(digits.small);
@@ -54,7 +59,9 @@ ext80 fold_wide(ext80 value, unsigned digit) {
     return digits;
 }
 
+// Folds one digit, 0 to 9, in the uint64 while that is exact.
 inline void fold(digit_fold& digits, unsigned digit) {
+    assert(digit <= 9);
     if (digits.small < fold_limit) [[likely]] {
         digits.small = digits.small * 10 + digit;
     } else {
@@ -192,6 +199,7 @@ float narrow_small(ext80 v, bool negative) {
 // is the one that repeated squaring gives, and the one multiply or divide
 // is the same.
 float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negative) {
+    assert(digits > 0 && (exponent < -small_exponent_limit || exponent > small_exponent_limit));
     constexpr float largest = std::numeric_limits<float>::max();
     if (exponent > 38) return negative ? -largest : largest;
     if (exponent < -tabled_power_limit) return negative ? -0.0f : 0.0f;

@@ -1,10 +1,14 @@
 #include "streams/int_scan.h"
 
+#include <cassert>
+
 namespace console_io {
 namespace {
 
-// The value of c as a digit of the base, or -1 when it is none.
+// The value of c as a digit of the base, or -1 when it is none; requires a
+// base of 8, 10 or 16.
 int digit_value(int c, unsigned base) {
+    assert(base == 8 || base == 10 || base == 16);
     int d = -1;
     if (c >= '0' && c <= '9') d = c - '0';
     else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
@@ -12,7 +16,8 @@ int digit_value(int c, unsigned base) {
     return d < static_cast<int>(base) ? d : -1;
 }
 
-// The steps on the cursor, which the caller hands back to the stream.
+// The whole read of an Integer on the cursor, which the caller hands back
+// to the stream.
 // Always inlined into scan_integer, so that the cursor stays in registers.
 [[gnu::always_inline]] inline scan_outcome scan_integer_text(scan_cursor& in, std::int16_t& value) {
     // Step 1: the sign, which must be followed directly by the number.
@@ -45,7 +50,7 @@ int digit_value(int c, unsigned base) {
         v = v * base + static_cast<std::uint32_t>(d);
     }
 
-    // Steps 4 and 5: the sign, then the low 16 bits, modulo 65536.
+    // Step 4: the sign, then the low 16 bits, modulo 65536.
     if (negative) v = 0u - v;
     value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
     return scan_outcome::ok;

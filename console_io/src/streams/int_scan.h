@@ -1,4 +1,6 @@
-// Reading an Integer from the input stream, after its common steps.
+// Reading an Integer from the input stream, once the read has passed the
+// failed-stream check, the flush of the tied stream and the whitespace
+// (scan_cursor::begin_read).
 #pragma once
 
 #include "console_io/in_stream.h"
