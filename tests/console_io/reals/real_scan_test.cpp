@@ -2,7 +2,7 @@
 
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
-#include "reals/decimal_scale.h"
+#include "console_io/reals/scaling_reference.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@
 namespace console_io {
 namespace {
 
+using testing::extended_scale;
 using testing::fake_sink;
 using testing::fake_source;
+using testing::random_digits;
 
 std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -191,8 +193,6 @@ TEST(ScanReal, ZeroDigitsIgnoreTheExponent) {
         {"-000.000e-5000", ok, 0x80000000, 14, ""},
     };
     for (const auto& row : rows) check_row(row);
-    EXPECT_EQ(scale_decimal(ext80_zero, 5000), ext80_zero);
-    EXPECT_EQ(scale_decimal(ext80_zero, -5000), ext80_zero);
 }
 
 TEST(ScanReal, LongDigitStrings) {
@@ -274,81 +274,6 @@ TEST(ScanReal, FailedStreamDoesNothing) {
     EXPECT_EQ(sink.all(), "prompt");
     EXPECT_EQ(source.reads, reads);
     EXPECT_EQ(rest_of(in), "abc 1.5");
-}
-
-// 10^n by repeated squaring is exact up to 10^27, the range of the integer
-// fast path, and inexact from there; the table holds what it gives up to
-// 10^64; and the powers overflow to infinity right after the format's
-// range.
-TEST(ScaleDecimal, PowersOfTen) {
-    auto power = [](std::uint64_t n, unsigned raised) {
-        fp_status status;
-        ext80 p = power_of_ten(n, status);
-        EXPECT_EQ(status.raised, raised) << "10^" << n;
-        return p;
-    };
-    std::uint64_t five = 1;
-    for (std::uint64_t n = 0; n <= small_exponent_limit; ++n, five *= 5) {
-        SCOPED_TRACE(::testing::Message() << "10^" << n);
-        // 10^n = 5^n × 2^n: the significand is 5^n moved up to bit 63.
-        int width = std::bit_width(five);
-        ext80 exact{static_cast<std::uint16_t>(ext80_bias + width - 1 + static_cast<int>(n)),
-                    five << (64 - width)};
-        EXPECT_EQ(power(n, 0), exact);
-    }
-    for (int n = 0; n <= tabled_power_limit; ++n) {
-        unsigned raised = n > small_exponent_limit ? fp_inexact : 0u;
-        EXPECT_EQ(tabled_power_of_ten(n), power(static_cast<std::uint64_t>(n), raised))
-            << "10^" << n;
-    }
-    EXPECT_FALSE(is_infinite(power(4932, fp_inexact)));
-    EXPECT_TRUE(is_infinite(power(4933, fp_overflow | fp_inexact)));
-    EXPECT_TRUE(is_infinite(power(std::uint64_t{1} << 62, fp_overflow | fp_inexact)));
-}
-
-// digits × 10^exponent by its definition: one extended multiply or divide
-// by the power of ten that repeated squaring gives.
-ext80 extended_scale(ext80 digits, std::int64_t exponent) {
-    fp_status status;
-    ext80 power =
-        power_of_ten(static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), status);
-    return exponent < 0 ? div(digits, power, status) : mul(digits, power, status);
-}
-
-// A digit string of 64 bits at most, spread over all widths, with trailing
-// zero bits now and then, so that products land on exact ties.
-std::uint64_t random_digits(std::mt19937_64& rng) {
-    std::uint64_t v = rng() >> (rng() % 64);
-    if (rng() % 4 == 0) v <<= rng() % 40;
-    return v == 0 ? 1 : v;
-}
-
-// The integer multiply and divide give the extended multiply and divide by
-// the exact power of ten, bit for bit.
-TEST(ScaleDecimal, SmallPathEqualsExtendedPath) {
-    std::mt19937_64 rng(20240611);
-    int checked = 0;
-    auto check = [&](std::uint64_t digits, int e) {
-        ext80 fast = scale_decimal_small(digits, e);
-        ext80 general = extended_scale(from_unsigned(digits), e);
-        ++checked;
-        if (fast == general) return true;
-        ADD_FAILURE() << digits << "e" << e << ": " << std::hex << fast.sign_exp << ":" << fast.sig
-                      << " against " << general.sign_exp << ":" << general.sig;
-        return false;
-    };
-    // clang-format off
-    const std::uint64_t edges[] = {1, 2, 3, 5, 9, 10, 0x7FFFFFFFFFFFFFFFu, 0x8000000000000000u,
-                                   0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFFFFFFFFFFu, 1844674407370955161u};
-    // clang-format on
-    for (std::uint64_t d : edges) {
-        for (int e = -small_exponent_limit; e <= small_exponent_limit; ++e) check(d, e);
-    }
-    for (int i = 0; i < 200000; ++i) {
-        int e = static_cast<int>(rng() % (2 * small_exponent_limit + 1)) - small_exponent_limit;
-        if (!check(random_digits(rng), e)) break;
-    }
-    EXPECT_GT(checked, 200000);
 }
 
 // The read by its definition, every digit folded in extended
