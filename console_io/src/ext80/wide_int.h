@@ -54,10 +54,10 @@ inline constexpr std::uint64_t half_ulp = 0x8000000000000000u;
 // 1 when rounding to nearest, ties to even, goes up, given the bits below
 // the last place (`extra`, whose top bit is worth half a unit), else 0.
 constexpr std::uint64_t round_increment(std::uint64_t sig, std::uint64_t extra) {
-    // At an exact half, only an odd significand goes up. The borrow of
-    // threshold - extra says extra > threshold without a branch.
-    std::uint64_t threshold = half_ulp - (sig & 1);
-    return static_cast<std::uint64_t>((static_cast<uint128>(threshold) - extra) >> 127);
+    // At an exact half, only an odd significand goes up. One comparison,
+    // which compilers turn into a flag, not a branch: the outcome is a coin
+    // toss that no predictor would guess.
+    return extra > half_ulp - (sig & 1) ? 1 : 0;
 }
 
 } // namespace console_io
