@@ -266,8 +266,10 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 // a program's read costs one call.
 [[gnu::always_inline]] inline scan_result scan_real_here(in_stream& in, float& value) {
     scan_cursor cursor(in);
-    scan_outcome outcome = scan_real_text(cursor, value);
+    float read = 0;
+    scan_outcome outcome = scan_cursor::settled(in, scan_real_text(cursor, read));
     cursor.commit();
+    if (outcome == scan_outcome::ok) value = read;
     return {outcome, cursor.taken()};
 }
 

@@ -33,12 +33,12 @@ in_stream::in_stream(byte_source& source, out_stream* tie) noexcept
     : source_(source), tie_(tie) {}
 
 // The input ended before a number began, normally or by a failed read.
-void in_stream::fail_at_end() noexcept {
-    fail(read_error_ != 0 ? scan_outcome::read_error : scan_outcome::end_of_input);
-}
+void in_stream::fail_at_end() noexcept { fail(scan_outcome::end_of_input); }
 
 void in_stream::fail(scan_outcome why) noexcept {
-    failure_ = why;
+    // A failed read of the source leaves nothing unread, so whatever rule
+    // the read broke, it broke it at that failure: the failure is the reason.
+    failure_ = read_error_ != 0 ? scan_outcome::read_error : why;
     // The stopping character is already in the block or the input has
     // ended, since the scanner looked at it: this never waits for input.
     stop_char_ = peek();

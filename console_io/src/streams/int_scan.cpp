@@ -60,8 +60,10 @@ int digit_value(int c, unsigned base) {
 
 scan_result scan_integer(in_stream& in, std::int16_t& value) {
     scan_cursor cursor(in);
-    scan_outcome outcome = scan_integer_text(cursor, value);
+    std::int16_t read = 0;
+    scan_outcome outcome = scan_cursor::settled(in, scan_integer_text(cursor, read));
     cursor.commit();
+    if (outcome == scan_outcome::ok) value = read;
     return {outcome, cursor.taken()};
 }
 

@@ -31,6 +31,12 @@ public:
     static bool begin_read(in_stream& in) noexcept { return in.begin_read(); }
     // Makes the stream failed, remembering why and where it stopped.
     static void fail(in_stream& in, scan_outcome why) noexcept { in.fail(why); }
+    // What a scanner's outcome becomes once it has handed its position
+    // back: a number that ran into a failed read of the source did not
+    // end, it was cut, and is refused as read_error however it looked.
+    static scan_outcome settled(const in_stream& in, scan_outcome outcome) noexcept {
+        return in.read_error() != 0 ? scan_outcome::read_error : outcome;
+    }
     // The next character of the stream (0 to 255, or in_stream::end), not
     // taken; for the checks of tests and fuzz targets.
     static int peek(in_stream& in) noexcept { return in.peek(); }
