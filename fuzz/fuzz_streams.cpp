@@ -56,7 +56,7 @@ void check_real_text(real x, const std::string& text) {
 // The key the fake console's key wait hands back: a code no refusal or
 // write error gives, so that the status shows which way the program ended.
 constexpr std::int16_t key_code = 42;
-std::int16_t fake_key() { return key_code; }
+console_io::key_press fake_key() { return {key_code, 0}; }
 
 // What a program should do with the input, worked out independently of
 // its code: what it prints, the start of the message it refuses with

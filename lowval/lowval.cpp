@@ -39,6 +39,5 @@ int run_lowval(console_io::console& io) {
 
     // The key wait flushes nothing: redirected, the result line leaves at
     // the end, after the key.
-    int key = io.wait_key();
-    return finish(io, "lowval", key);
+    return finish_with_key(io, "lowval", io.wait_key());
 }

@@ -58,6 +58,5 @@ int run_midval(console_io::console& io) {
 
     // The key wait flushes nothing: redirected, the result line leaves at
     // the end, after the key.
-    int key = io.wait_key();
-    return finish(io, "midval", key);
+    return finish_with_key(io, "midval", io.wait_key());
 }

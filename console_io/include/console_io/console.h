@@ -9,6 +9,7 @@
 
 #include "console_io/byte_io.h"
 #include "console_io/in_stream.h"
+#include "console_io/key_wait.h"
 #include "console_io/out_stream.h"
 
 #include <cstddef>
@@ -32,10 +33,10 @@ struct console {
     out_stream& out;
     in_stream& in;
     byte_sink& messages;
-    std::int16_t (*wait_key)();
+    key_press (*wait_key)();
 };
 
-// `out`, `in`, standard error and getch.
+// `out`, `in`, standard error and wait_for_key.
 console& standard_console() noexcept;
 
 // A line of text for standard error, built from pieces in a fixed buffer,
@@ -72,6 +73,12 @@ void write_line(byte_sink& sink, const message& line) noexcept;
 // run, that is reported once ("program: write error: " and the system's
 // reason) and the status is 1 instead.
 int finish(console& io, const char* program, int status) noexcept;
+
+// The end of a program whose last step is the key wait: finish() with the
+// key's code as the status, or, when the key could not be read, refuse()
+// with "the key could not be read" and the system's reason, so that a
+// failed read never passes for a key.
+int finish_with_key(console& io, const char* program, key_press key) noexcept;
 
 // Ends a program that cannot go on with its input: flushes what was already
 // printed, writes "program: what" as a line of its messages, and returns

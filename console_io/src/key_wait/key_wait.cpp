@@ -4,6 +4,12 @@
 
 namespace console_io {
 
-std::int16_t getch() noexcept { return static_cast<std::int16_t>(platform::read_key()); }
+key_press wait_for_key() noexcept {
+    int c = platform::read_key();
+    if (c < 0) return {0, -c};
+    return {static_cast<std::int16_t>(c), 0};
+}
+
+std::int16_t getch() noexcept { return wait_for_key().code; }
 
 } // namespace console_io

@@ -1,17 +1,21 @@
 // The POSIX key read. At a terminal, a key with no character code of its own (a
 // cursor or function key) arrives as an escape sequence; it is read to its
 // end and counts as code 0, so that nothing of it is left for whatever reads
-// the terminal next. Redirected input is taken a byte at a time, as it is.
+// the terminal next. A key that sends a character of several bytes (UTF-8)
+// is read whole too, and counts as its first byte. Redirected input is
+// taken a byte at a time, as it is.
 #include "platform/platform.h"
 #include "platform/terminal_posix.h"
+
+#include <cerrno>
 
 namespace console_io::platform {
 namespace {
 
 constexpr int escape = 27;
 
-// How long the byte after an escape may take to count as part of the same
-// key. A terminal sends a whole sequence at once, so this only has to cover
+// How long the byte after an escape or a UTF-8 lead byte may take to count
+// as part of the same key. A terminal sends a whole sequence at once, so this only has to cover
 // a slow line; a person cannot type two keys this quickly.
 constexpr int sequence_gap_ms = 100;
 
@@ -52,15 +56,42 @@ int fold_escape(bool nested) {
     return 0;
 }
 
+// Reads the continuation bytes (0x80 to 0xBF) that a UTF-8 lead byte
+// announces: one after 0xC2 to 0xDF, two after 0xE0 to 0xEF, three after
+// 0xF0 to 0xF4. The first of them has a narrower range after the leads
+// whose full range would give an overlong form, a surrogate or a code
+// beyond U+10FFFF. Any other byte is no lead. A gap ends a cut character
+// with what has arrived; a byte that cannot continue it belongs to the
+// next key and is given back.
+void skip_continuation_bytes(int lead) {
+    int count = in_range(lead, 0xC2, 0xDF) ? 1
+              : in_range(lead, 0xE0, 0xEF) ? 2
+              : in_range(lead, 0xF0, 0xF4) ? 3
+                                           : 0;
+    int low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    int high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (; count > 0; --count, low = 0x80, high = 0xBF) {
+        int c = next_in_sequence();
+        if (c < 0) return;
+        if (!in_range(c, low, high)) {
+            give_back_byte(c);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int read_key() noexcept {
     single_key_mode mode;
     int c = read_input_byte();
     // At the end of the input there is no key to report: 0, as for a key
-    // without a code.
+    // without a code. A failed read is no key either, and says why.
     if (c == no_byte) return 0;
-    if (mode.active() && c == escape) return fold_escape(false);
+    if (c == read_failed) return errno != 0 ? -errno : -EIO;
+    if (!mode.active()) return c;
+    if (c == escape) return fold_escape(false);
+    skip_continuation_bytes(c);
     return c;
 }
 

@@ -4,24 +4,34 @@
 
 namespace console_io::platform {
 
-// A byte is 0 to 255; no_byte means that the input has ended, the read
-// failed, or nothing came in time.
+// A byte is 0 to 255; no_byte means that the input has ended or nothing
+// came in time, read_failed that reading it failed, with errno set.
 constexpr int no_byte = -1;
+constexpr int read_failed = -2;
 
-// Reads the next byte of standard input, retrying interrupted reads.
+// Reads the next byte of standard input, retrying interrupted reads and
+// waiting on a non-blocking descriptor until the byte is there.
 int read_input_byte() noexcept;
 
 // The same, but gives up with no_byte when nothing has arrived within the
 // given time; requires 0 <= milliseconds.
 int read_input_byte_within(int milliseconds) noexcept;
 
+// Puts a byte that was read but belongs to no key of ours back at the head
+// of the terminal's input queue, for whatever reads the terminal next.
+// Where the system refuses (it may keep the terminal's input injection to
+// privileged processes), that byte is lost, but nothing else is.
+void give_back_byte(int byte) noexcept;
+
 // While one of these lives, a terminal on standard input hands over every
 // key as it is typed: no line editing, no echo, no signal or flow-control
 // keys, and carriage return kept as itself. Its end puts the terminal's
 // settings back exactly as they were. So does a hang-up, interrupt, quit or
 // termination signal that arrives meanwhile, before it ends the process as
-// it would have. When standard input is not a terminal, nothing changes and
-// active() is false.
+// it would have. A stop (SIGTSTP, SIGTTIN, SIGTTOU) puts the settings back
+// before the process stops, and SIGCONT brings single-key mode back, so
+// that a shell's job control finds its terminal as it left it. When
+// standard input is not a terminal, nothing changes and active() is false.
 class single_key_mode {
 public:
     single_key_mode() noexcept;

@@ -14,7 +14,7 @@ out_stream out(platform::standard_output(), platform::standard_line_end());
 in_stream in(platform::standard_input(), &out);
 
 namespace {
-console standard{out, in, platform::standard_error(), getch};
+console standard{out, in, platform::standard_error(), wait_for_key};
 } // namespace
 
 line_end build_line_end() { return platform::standard_line_end(); }
@@ -60,6 +60,12 @@ int finish(console& io, const char* program, int status) noexcept {
     write_line(io.messages,
                message() << program << ": write error: " << platform::error_text(io.out.error()));
     return 1;
+}
+
+int finish_with_key(console& io, const char* program, key_press key) noexcept {
+    if (key.error == 0) return finish(io, program, key.code);
+    return refuse(io, program,
+                  message() << "the key could not be read (" << platform::error_text(key.error) << ")");
 }
 
 int refuse(console& io, const char* program, const message& what) noexcept {
