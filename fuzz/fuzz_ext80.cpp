@@ -5,8 +5,7 @@
 // any encoding included. For each pair, add, sub, mul and div, narrowing to
 // single precision, the comparisons, and the exact conversions into the
 // format must agree with the hardware bit for bit, exceptions raised
-// included; of a NaN result only its being a NaN is compared, not its
-// payload or sign.
+// included, NaN results too: which NaN comes back, its sign and its payload.
 #include "fuzz_support.h"
 
 #include "ext80/ext80.h"
@@ -90,11 +89,7 @@ void check_operation(operation op, ext80 a, ext80 b) {
     ext80 soft = software(op, a, b, soft_raised);
     long double hard = hardware(op, to_hardware(a), to_hardware(b), hard_raised);
     FUZZ_CHECK(soft_raised == hard_raised);
-    if (std::isnan(hard)) {
-        FUZZ_CHECK(is_nan(soft));
-    } else {
-        FUZZ_CHECK(soft == from_hardware(hard));
-    }
+    FUZZ_CHECK(soft == from_hardware(hard));
 }
 
 void check_narrow(ext80 a) {
@@ -107,10 +102,8 @@ void check_narrow(ext80 a) {
     unsigned hard_raised = hardware_exceptions();
     FUZZ_CHECK((status.raised & compared_exceptions) == hard_raised);
     float h = hard;
-    if (std::isnan(h)) {
-        FUZZ_CHECK(std::isnan(soft));
-    } else {
-        FUZZ_CHECK(std::bit_cast<std::uint32_t>(soft) == std::bit_cast<std::uint32_t>(h));
+    FUZZ_CHECK(std::bit_cast<std::uint32_t>(soft) == std::bit_cast<std::uint32_t>(h));
+    if (!std::isnan(h)) {
         // Clamping changes only what narrowing turns into an infinity.
         float clamped = narrow_clamped(a);
         float expected = std::isinf(h) ? std::copysign(FLT_MAX, h) : h;
@@ -119,17 +112,17 @@ void check_narrow(ext80 a) {
 }
 
 // Encodings that the library's values can take: the integer bit set
-// exactly when the exponent is not 0. The comparisons and the integer
-// part are asked only about those; the arithmetic takes any encoding.
+// exactly when the exponent is not 0. The integer part is asked only about
+// those; the arithmetic and the comparisons take any encoding.
 bool is_canonical(ext80 a) { return (biased_exp(a) != 0) == ((a.sig >> 63) != 0); }
 
 void check_comparisons(ext80 a, ext80 b) {
-    if (!is_canonical(a) || !is_canonical(b)) return;
     volatile long double x = to_hardware(a);
     volatile long double y = to_hardware(b);
     FUZZ_CHECK(less(a, b) == (x < y));
     FUZZ_CHECK(less_equal(a, b) == (x <= y));
     FUZZ_CHECK(equal(a, b) == (x == y));
+    if (!is_canonical(a) || !is_canonical(b)) return;
     long double v = x;
     if (!std::isnan(v) && v >= 0 && v < 0x1p64L) {
         FUZZ_CHECK(truncate_to_unsigned(a) == static_cast<std::uint64_t>(v));
@@ -150,8 +143,8 @@ void check_widening(const std::uint8_t* bytes) {
     long double hf = vf;
     long double hd = vd;
     long double hi = vi;
-    FUZZ_CHECK(std::isnan(hf) ? is_nan(widen(f)) : widen(f) == from_hardware(hf));
-    FUZZ_CHECK(std::isnan(hd) ? is_nan(widen(d)) : widen(d) == from_hardware(hd));
+    FUZZ_CHECK(widen(f) == from_hardware(hf));
+    FUZZ_CHECK(widen(d) == from_hardware(hd));
     FUZZ_CHECK(from_integer(i) == from_hardware(hi));
     auto u = static_cast<std::uint64_t>(i);
     FUZZ_CHECK(from_unsigned(u) == from_hardware(static_cast<long double>(u)));

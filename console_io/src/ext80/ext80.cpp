@@ -32,10 +32,10 @@ std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_sta
         status.raised |= fp_invalid;
     if (!nan_b) return quieted(a);
     if (!nan_a) return quieted(b);
-    // Two NaNs: the larger significand wins; a tie goes to the positive one.
-    std::uint64_t sig_a = a.sig | quiet_bit;
-    std::uint64_t sig_b = b.sig | quiet_bit;
-    if (sig_a != sig_b) return quieted(sig_a > sig_b ? a : b);
+    // Two NaNs: a quiet one wins over a signalling one; of two of a kind,
+    // the larger significand wins, and a tie goes to the positive one.
+    if (ka != kb) return ka == operand::quiet_nan ? a : b;
+    if (a.sig != b.sig) return quieted(a.sig > b.sig ? a : b);
     return quieted(is_negative(a) ? b : a);
 }
 

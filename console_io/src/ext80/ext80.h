@@ -76,8 +76,10 @@ ext80 from_unsigned(std::uint64_t v);
 // gradual underflow to the format's denormals. Overflow gives an infinity
 // and raises fp_overflow (and fp_inexact); an invalid operation (inf - inf,
 // 0 * inf, 0 / 0, inf / inf) gives the default NaN and raises fp_invalid,
-// and a signalling NaN operand comes back quiet, raising fp_invalid; x / 0 for finite non-zero x gives an infinity and
-// raises fp_divide_by_zero.
+// and a signalling NaN operand comes back quiet, raising fp_invalid; of two
+// NaN operands, a quiet one wins over a signalling one, else the larger
+// significand. x / 0 for finite non-zero x gives an infinity and raises
+// fp_divide_by_zero.
 //
 // As on the hardware, a denormal operand raises fp_denormal (unless the
 // other operand is a NaN, or it is a dividend over zero), and an encoding
@@ -88,7 +90,9 @@ ext80 sub(ext80 a, ext80 b, fp_status& status);
 ext80 mul(ext80 a, ext80 b, fp_status& status);
 ext80 div(ext80 a, ext80 b, fp_status& status);
 
-// Ordered comparisons; false when either side is a NaN. -0 equals +0.
+// Ordered comparisons, as the hardware makes them; false when either side
+// is a NaN or an encoding the hardware refuses. -0 equals +0, and a
+// pseudo-denormal is worth as much as the value it stands for.
 bool less(ext80 a, ext80 b);
 bool less_equal(ext80 a, ext80 b);
 bool equal(ext80 a, ext80 b);
@@ -99,7 +103,9 @@ std::uint64_t truncate_to_unsigned(ext80 a);
 
 // Narrowing to single precision, rounded to nearest, ties to even, with
 // gradual underflow to denormals and zero. An overflow gives an infinity and
-// raises fp_overflow; a NaN stays a NaN.
+// raises fp_overflow; a NaN stays a NaN, quiet, with its sign and the top of
+// its payload; an encoding the hardware refuses is invalid and gives the
+// float's default NaN, 0xFFC00000.
 float narrow(ext80 a, fp_status& status);
 
 // Narrowing as a read of a Real stores its value: anything beyond the

@@ -9,12 +9,24 @@ namespace {
 using namespace ext80_detail;
 
 // For values of one sign, the encoding without the sign orders them by
-// magnitude, denormals and infinities included.
+// magnitude, denormals and infinities included. A pseudo-denormal (the
+// integer bit set under exponent 0) is worth what it would be under
+// exponent 1, as the hardware takes it, so it is keyed there.
 uint128 magnitude_key(ext80 a) {
-    return static_cast<uint128>(biased_exp(a)) << 64 | a.sig;
+    std::uint16_t exp = biased_exp(a);
+    if (exp == 0 && (a.sig & integer_bit) != 0) exp = 1;
+    return static_cast<uint128>(exp) << 64 | a.sig;
 }
 
-// The order of two non-NaN values: negative, zero or positive as a is
+// Whether the hardware compares a at all: a NaN is unordered, and so is an
+// encoding it refuses as an operand (an unnormal, a pseudo-zero, a
+// pseudo-infinity or a pseudo-NaN).
+bool ordered(ext80 a) {
+    operand k = classify(a);
+    return k != operand::quiet_nan && k != operand::signalling_nan && k != operand::unsupported;
+}
+
+// The order of two ordered values: negative, zero or positive as a is
 // below, equal to or above b.
 int order(ext80 a, ext80 b) {
     if (is_zero(a) && is_zero(b)) return 0;
@@ -28,11 +40,11 @@ int order(ext80 a, ext80 b) {
 
 } // namespace
 
-bool less(ext80 a, ext80 b) { return !is_nan(a) && !is_nan(b) && order(a, b) < 0; }
+bool less(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) < 0; }
 
-bool less_equal(ext80 a, ext80 b) { return !is_nan(a) && !is_nan(b) && order(a, b) <= 0; }
+bool less_equal(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) <= 0; }
 
-bool equal(ext80 a, ext80 b) { return !is_nan(a) && !is_nan(b) && order(a, b) == 0; }
+bool equal(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) == 0; }
 
 std::uint64_t truncate_to_unsigned(ext80 a) {
     // Requires a finite value with 0 <= a < 2^64.

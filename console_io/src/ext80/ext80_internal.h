@@ -73,9 +73,10 @@ constexpr ext80 signed_infinity(bool sign) { return pack(sign, ext80_max_exp, in
 
 // The result of a binary operation when an operand is a NaN or an
 // unsupported encoding, as the hardware gives it: an unsupported operand
-// makes the operation invalid; otherwise a NaN comes back quiet, the one
-// with the larger significand when both are NaNs, and a signalling NaN
-// raises fp_invalid. Nothing when neither operand is of those kinds.
+// makes the operation invalid; otherwise a NaN comes back quiet, and a
+// signalling NaN raises fp_invalid. Of two NaNs the quiet one comes back
+// when the other signals, else the one with the larger significand.
+// Nothing when neither operand is of those kinds.
 std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_status& status);
 
 inline ext80 invalid(fp_status& status) {

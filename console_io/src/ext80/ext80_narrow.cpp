@@ -14,18 +14,23 @@ inline constexpr std::uint32_t float_quiet_bit = 0x00400000u;
 inline constexpr std::int32_t float_bias = 127;
 inline constexpr int dropped_bits = 40; // 64 significand bits less the float's 24
 
+// The float's default NaN, negative, which an invalid narrowing gives.
+inline constexpr std::uint32_t float_default_nan = 0xFFC00000u;
+
 // Narrows the special encodings: zeros, infinities, NaNs and the
-// unsupported ones; the magnitude bits of the result, without the sign.
+// unsupported ones. The sign is the operand's, except for an unsupported
+// one, which is invalid and gives the default NaN whatever its sign.
 std::uint32_t narrow_special(ext80 a, operand k, fp_status& status) {
+    std::uint32_t sign = is_negative(a) ? 0x80000000u : 0u;
     switch (k) {
-    case operand::zero: return 0;
-    case operand::infinity: return float_infinity;
+    case operand::zero: return sign;
+    case operand::infinity: return sign | float_infinity;
     case operand::signalling_nan: status.raised |= fp_invalid; [[fallthrough]];
     case operand::quiet_nan:
         // The payload keeps its top bits, and the NaN comes out quiet.
-        return float_infinity | float_quiet_bit |
+        return sign | float_infinity | float_quiet_bit |
                static_cast<std::uint32_t>((a.sig & ~integer_bit) >> dropped_bits);
-    default: status.raised |= fp_invalid; return float_infinity | float_quiet_bit;
+    default: status.raised |= fp_invalid; return float_default_nan;
     }
 }
 
@@ -56,7 +61,7 @@ float narrow(ext80 a, fp_status& status) {
     std::uint32_t sign = is_negative(a) ? 0x80000000u : 0u;
     operand k = classify(a);
     if (k != operand::normal && k != operand::denormal) [[unlikely]]
-        return std::bit_cast<float>(sign | narrow_special(a, k, status));
+        return std::bit_cast<float>(narrow_special(a, k, status));
 
     unpacked u = unpack(a);
     std::int32_t float_exp = u.exp - ext80_bias + float_bias;

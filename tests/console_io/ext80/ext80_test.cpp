@@ -91,12 +91,10 @@ outcome compute(op o, ext80 a, ext80 b) {
     return {value, status.raised};
 }
 
-// Which NaN an operation on NaNs passes on is left to the hardware, so two
-// NaNs count as the same result.
-bool same_value(ext80 x, ext80 y) { return (is_nan(x) && is_nan(y)) || x == y; }
-
+// Bit for bit, NaNs included: which NaN comes back, its sign and its
+// payload, is the hardware's answer like any other.
 ::testing::AssertionResult same_outcome(outcome got, outcome want) {
-    if (same_value(got.value, want.value) && got.flags == want.flags)
+    if (got.value == want.value && got.flags == want.flags)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << show(got.value) << " " << flag_names(got.flags)
                                          << ", want " << show(want.value) << " "
@@ -202,6 +200,14 @@ constexpr edge_case edge_cases[] = {
     {"a pseudo-zero * 1 is invalid", op::mul, {0x1234, 0}, ext80_one, indefinite, fp_invalid},
     {"a pseudo-infinity - 1 is invalid", op::sub, {0x7FFF, 0}, ext80_one, indefinite, fp_invalid},
     {"an unnormal * a quiet NaN is invalid", op::mul, {0x3FFF, 0x4000000000000000}, quiet_nan, indefinite, fp_invalid},
+    // Which of two NaNs comes back: the quiet one over a signalling one,
+    // whatever the significands; of two of a kind, the larger significand,
+    // quieted; of two equal significands, the positive one.
+    {"signalling + quiet gives the quiet one, not the larger", op::add, signalling_nan, {0x7FFF, 0xC000000000000000}, {0x7FFF, 0xC000000000000000}, fp_invalid},
+    {"quiet * signalling gives the quiet one, not the larger", op::mul, {0xFFFF, 0xC000000000000000}, {0x7FFF, 0xBFFFFFFFFFFFFFFF}, {0xFFFF, 0xC000000000000000}, fp_invalid},
+    {"two quiet NaNs give the larger significand", op::div, {0x7FFF, 0xC000000000000002}, {0xFFFF, 0xC000000000000005}, {0xFFFF, 0xC000000000000005}, 0},
+    {"two signalling NaNs give the larger, quieted", op::sub, {0xFFFF, 0x8000000000000007}, {0x7FFF, 0x8000000000000003}, {0xFFFF, 0xC000000000000007}, fp_invalid},
+    {"two equal significands give the positive one", op::add, {0xFFFF, 0xC000000000000009}, {0x7FFF, 0xC000000000000009}, {0x7FFF, 0xC000000000000009}, 0},
 };
 
 // Narrowing's edge cases, with the float's bits.
@@ -240,13 +246,18 @@ constexpr narrow_case narrow_cases[] = {
     {"-inf stays -inf", minus_infinity, 0xFF800000, 0},
     {"a quiet NaN stays a NaN", quiet_nan, 0x7FC00000, 0},
     {"a signalling NaN is invalid", signalling_nan, 0x7FC00000, fp_invalid},
+    {"a negative quiet NaN keeps its sign and the top of its payload", {0xFFFF, 0xD234567800000000}, 0xFFD23456, 0},
     {"an unnormal is invalid", {0x3FFF, 0x4000000000000000}, 0xFFC00000, fp_invalid},
+    // The encodings the hardware refuses give the default NaN, whatever
+    // their sign and payload.
+    {"a positive unnormal gives the negative default NaN", {0x4005, 0x7000000000000000}, 0xFFC00000, fp_invalid},
+    {"a pseudo-NaN gives the default NaN", {0x7FFF, 0x4000000000000001}, 0xFFC00000, fp_invalid},
+    {"a pseudo-infinity gives the default NaN", {0x7FFF, 0}, 0xFFC00000, fp_invalid},
+    {"a negative pseudo-zero gives the default NaN", {0x8123, 0}, 0xFFC00000, fp_invalid},
 };
 
-bool same_float(std::uint32_t x, std::uint32_t y) {
-    auto nan = [](std::uint32_t f) { return (f & 0x7FFFFFFFu) > 0x7F800000u; };
-    return (nan(x) && nan(y)) || x == y;
-}
+// Bit for bit as well: a NaN's sign and payload are part of the result.
+bool same_float(std::uint32_t x, std::uint32_t y) { return x == y; }
 
 TEST(Ext80, EdgeCasesGiveTheirKnownBitsAndFlags) {
     for (const edge_case& c : edge_cases)
@@ -392,6 +403,19 @@ TEST(Ext80, ComparisonsOrderValuesAndLeaveNaNsUnordered) {
         {quiet_nan, ext80_one, false, false, false},
         {ext80_one, quiet_nan, false, false, false},
         {minus_infinity, quiet_nan, false, false, false},
+        // A pseudo-denormal is worth its value under exponent 1.
+        {{0x0000, 0xC000000000000000}, smallest_normal, false, false, false},
+        {smallest_normal, {0x0000, 0xC000000000000000}, true, true, false},
+        {{0x0000, top_bit}, smallest_normal, false, true, true},
+        {{0x8000, top_bit}, {0x8001, top_bit}, false, true, true},
+        {largest_denormal, {0x0000, top_bit}, true, true, false},
+        {{0x8000, 0xC000000000000000}, {0x8001, top_bit}, true, true, false},
+        // The encodings the hardware refuses are unordered, like NaNs.
+        {{0x3FFF, 0x4000000000000000}, ext80_one, false, false, false},
+        {{0x3FFF, 0x4000000000000000}, {0x3FFF, 0x4000000000000000}, false, false, false},
+        {{0x1234, 0}, ext80_zero, false, false, false},
+        {{0x7FFF, 0}, infinity, false, false, false},
+        {minus_infinity, {0x7FFF, 0x4000000000000001}, false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(less(c.a, c.b), c.less) << show(c.a) << " < " << show(c.b);
@@ -727,6 +751,42 @@ TEST(Ext80Hardware, NarrowMatchesHardwareOnRandomValues) {
                           << flag_names(status.raised) << ", hardware " << want.bits << " "
                           << flag_names(want.flags);
         }
+    }
+#endif
+}
+
+// The comparisons on any encoding, pseudo-denormals and the refused ones
+// included, against the hardware's own.
+TEST(Ext80Hardware, ComparisonsMatchHardwareOnAnyEncoding) {
+    SKIP_WITHOUT_HARDWARE_FORMAT();
+#if EXT80_HARDWARE
+    constexpr ext80 edge_table_operands[] = {
+        {0x0000, 0xC000000000000000}, {0x0001, 0x8000000000000000}, {0x0000, 0x8000000000000000},
+        {0x8000, 0x8000000000000000}, {0x3FFF, 0x4000000000000000}, {0x1234, 0}, {0x7FFF, 0},
+        {0x7FFF, 0x4000000000000001}, {0x0000, 0x7FFFFFFFFFFFFFFF}, ext80_zero, minus_zero,
+    };
+    operand_source s;
+    int mismatches = 0;
+    auto check = [&](ext80 a, ext80 b) {
+        hw_a = to_hardware(a);
+        hw_b = to_hardware(b);
+        bool hw_less = hw_a < hw_b;
+        bool hw_less_equal = hw_a <= hw_b;
+        bool hw_equal = hw_a == hw_b;
+        if (less(a, b) != hw_less || less_equal(a, b) != hw_less_equal || equal(a, b) != hw_equal) {
+            ++mismatches;
+            ADD_FAILURE() << show(a) << " against " << show(b) << ": hardware gives <" << hw_less
+                          << " <=" << hw_less_equal << " ==" << hw_equal;
+        }
+    };
+    for (ext80 a : edge_table_operands)
+        for (ext80 b : edge_table_operands) check(a, b);
+    for (int i = 0; i < 1000000 && mismatches < 5; ++i) {
+        ext80 a = s.any_encoding();
+        // Often one nearby, so that order and equality are both in play.
+        ext80 b = s.below(2) ? s.any_encoding() : ext80{a.sign_exp, a.sig + s.below(3) - 1};
+        if (s.below(4) == 0) b = {static_cast<std::uint16_t>(a.sign_exp ^ 1), a.sig ^ top_bit};
+        check(a, b);
     }
 #endif
 }
