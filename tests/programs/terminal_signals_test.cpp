@@ -1,8 +1,11 @@
 // Signals that end the programs while they sit at a terminal: during line
 // input, before the Enter, and during the key wait of midval and lowval.
 // However a program dies, it dies of that signal, and the terminal's
-// settings are afterwards exactly what they were before it started.
+// settings are afterwards exactly what they were before it started. And
+// the stops of job control during the key wait: the terminal is as found
+// while the program is stopped, and the wait goes on once it continues.
 
+#include "support/job_shell.h"
 #include "support/process_state.h"
 #include "support/program_text.h"
 #include "support/pty_run.h"
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <vector>
@@ -138,6 +142,106 @@ TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, signal_at_terminal, ::testing::ValuesIn(signal_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The stops of job control at the key wait, under a stand-in for the
+// shell: stopped, the program leaves the terminal as it found it; brought
+// back to the foreground, it is in single-key mode again and a key ends
+// it as usual, with the terminal as found.
+struct stop_case {
+    std::string name;
+    std::string program;
+    std::string typed;  // the whole input, with the line ends Enter sends
+    std::string result; // the line printed before the wait
+    int signal;
+};
+
+void PrintTo(const stop_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<stop_case> stop_cases() {
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"Tstp", SIGTSTP}, {"Ttin", SIGTTIN}, {"Ttou", SIGTTOU}};
+    std::vector<stop_case> cases;
+    for (const auto& s : signals) {
+        cases.push_back({std::string("midval_") + s.name, MIDVAL_PATH, "3\r5 1 3\r", "Result 1", s.number});
+        cases.push_back({std::string("lowval_") + s.name, LOWVAL_PATH, "5 -2 0\r", "Minimum value is -2",
+                         s.number});
+    }
+    return cases;
+}
+
+// Waits for the program's next change and gives it as text.
+std::string next_change_of(job_shell& shell) {
+    int status = shell.next_change(patience);
+    if (status == -1) return "no change";
+    if (WIFSTOPPED(status)) return std::string("stopped by ") + ::strsignal(WSTOPSIG(status));
+    if (WIFCONTINUED(status)) return "continued";
+    return ending_of(status);
+}
+
+bool in_single_key_mode(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+// Waits until the terminal is in single-key mode, the key wait's.
+void await_single_key_mode(job_shell& shell) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!in_single_key_mode(shell.settings())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the terminal never went into single-key mode; it shows: " << printable(shell.screen());
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+class stop_at_key_wait : public ::testing::TestWithParam<stop_case> {};
+
+TEST_P(stop_at_key_wait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
+    const stop_case& c = GetParam();
+    job_shell shell(c.program);
+    const termios before = shell.settings();
+    shell.send(c.typed);
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+
+    ::kill(shell.program(), c.signal);
+    ASSERT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(c.signal));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+
+    shell.foreground();
+    ASSERT_EQ(next_change_of(shell), "continued");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+
+    shell.send("a");
+    EXPECT_EQ(next_change_of(shell), "exit 97");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_NE(shell.screen().find(c.result), std::string::npos) << printable(shell.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(JobControl, stop_at_key_wait, ::testing::ValuesIn(stop_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Continued in the background, the program leaves the terminal alone, as
+// the shell has it; its read there stops it again, and only the return to
+// the foreground brings single-key mode back.
+TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilForeground) {
+    job_shell shell(MIDVAL_PATH);
+    const termios before = shell.settings();
+    shell.send("1\r5\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+
+    ::kill(shell.program(), SIGTSTP);
+    ASSERT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(SIGTSTP));
+    shell.background();
+    EXPECT_EQ(next_change_of(shell), "continued");
+    EXPECT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(SIGTTIN));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+
+    shell.foreground();
+    ASSERT_EQ(next_change_of(shell), "continued");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    shell.send("\x1a"); // Ctrl-Z is a key at the wait, not a stop
+    EXPECT_EQ(next_change_of(shell), "exit 26");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+}
 
 } // namespace
 } // namespace console_io::testing

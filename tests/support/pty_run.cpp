@@ -46,7 +46,9 @@ struct child_plan {
     int slave;
     int input;  // the file for standard input, or -1 for the terminal
     int output; // the file for standard output, or -1 for the terminal
+    int errors; // the file for standard error, or -1 for the terminal
     bool close_stdin;
+    bool ignore_hangup;
     char* const* argv;
     int report; // receives the failing step and errno if exec is not reached
 };
@@ -68,6 +70,7 @@ constexpr const char* child_steps[] = {"setsid", "make the terminal controlling"
     // A program under test starts as it would from a fresh shell, whatever
     // the test runner ignores or blocks, and a killed one leaves no core.
     for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+    if (plan.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -76,7 +79,7 @@ constexpr const char* child_steps[] = {"setsid", "make the terminal controlling"
     if (::dup2(plan.input >= 0 ? plan.input : plan.slave, 0) < 0) die(2);
     if (plan.close_stdin) ::close(0);
     if (::dup2(plan.output >= 0 ? plan.output : plan.slave, 1) < 0) die(2);
-    if (::dup2(plan.slave, 2) < 0) die(2);
+    if (::dup2(plan.errors >= 0 ? plan.errors : plan.slave, 2) < 0) die(2);
     ::execv(plan.argv[0], plan.argv);
     report_failure(plan.report, 3);
 }
@@ -105,6 +108,7 @@ taken take_output(int master, std::string& transcript, int milliseconds) {
 pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options options) {
     int input = -1;
     int output = -1;
+    int errors = -1;
     int report[2] = {-1, -1};
     try {
         // Step 1: the terminal, both sides, and its starting settings.
@@ -113,6 +117,9 @@ pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options
         const char* name = ::ptsname(master_);
         if (name == nullptr) fail("ptsname", errno);
         slave_ = keep_high(::open(name, O_RDWR | O_NOCTTY), std::string("open ") + name);
+        if (options.nonblocking && ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK) != 0) {
+            fail("fcntl", errno);
+        }
         if (options.adjust_settings) {
             termios settings = this->settings();
             options.adjust_settings(settings);
@@ -128,6 +135,10 @@ pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options
             output = keep_high(::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
                                "open " + options.stdout_path);
         }
+        if (!options.stderr_path.empty()) {
+            errors = keep_high(::open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                               "open " + options.stderr_path);
+        }
         int raw[2];
         if (::pipe(raw) != 0) fail("pipe", errno);
         report[1] = raw[1]; // closed below should the next step fail
@@ -141,13 +152,15 @@ pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options
         std::vector<char*> argv;
         for (std::string& a : words) argv.push_back(a.data());
         argv.push_back(nullptr);
-        child_plan plan{slave_, input, output, options.close_stdin, argv.data(), report[1]};
+        child_plan plan{slave_,          input, output, errors, options.close_stdin, options.ignore_hangup,
+                        argv.data(), report[1]};
         pid_ = ::fork();
         if (pid_ < 0) fail("fork", errno);
         if (pid_ == 0) run_child(plan);
         close_if_open(report[1]);
         close_if_open(input);
         close_if_open(output);
+        close_if_open(errors);
         int failure[2];
         ssize_t got;
         while ((got = ::read(report[0], failure, sizeof failure)) < 0 && errno == EINTR) {
@@ -160,6 +173,7 @@ pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options
     } catch (...) {
         close_if_open(input);
         close_if_open(output);
+        close_if_open(errors);
         close_if_open(report[0]);
         close_if_open(report[1]);
         close_if_open(master_);
@@ -189,6 +203,8 @@ void pty_run::send(std::string_view keys) {
     }
 }
 
+void pty_run::hang_up() { close_if_open(master_); }
+
 std::string pty_run::read_until(std::string_view needle, std::chrono::milliseconds timeout) {
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + timeout;
@@ -217,6 +233,14 @@ termios pty_run::settings() const {
     termios now{};
     if (::tcgetattr(slave_, &now) != 0) fail("tcgetattr", errno);
     return now;
+}
+
+int pty_run::status_flags() const { return ::fcntl(slave_, F_GETFL); }
+
+bool pty_run::running() {
+    if (reaped_) return false;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return !reaped_;
 }
 
 void pty_run::signal(int signal_number) {

@@ -29,6 +29,16 @@ struct pty_options {
     // Standard output into this file, created or emptied (empty: the
     // terminal). Standard error stays on the terminal.
     std::string stdout_path;
+    // Standard error into this file, created or emptied (empty: the
+    // terminal), so that what the program tells is kept past a hang-up.
+    std::string stderr_path;
+    // The program starts with hang-ups ignored, as under nohup: the end of
+    // the terminal then shows as failed reads instead of a SIGHUP.
+    bool ignore_hangup = false;
+    // The terminal's open file, which the program shares for standard
+    // input, output and error, has O_NONBLOCK set, as an event-loop parent
+    // may leave it.
+    bool nonblocking = false;
     // Changes the new terminal's settings (the system's defaults) before
     // the program starts; unset leaves them as they are.
     std::function<void(termios&)> adjust_settings;
@@ -55,6 +65,11 @@ public:
     // terminal takes them. Send "\r" for Enter, "\x03" for Ctrl-C.
     void send(std::string_view keys);
 
+    // Closes the test's side of the terminal, as a terminal window does
+    // when it is closed: the program's reads and writes there fail from
+    // then on. Nothing more can be sent or read afterwards.
+    void hang_up();
+
     // Reads what the terminal shows until `needle` appears after the end of
     // the previous match (so successive calls step forward through the
     // transcript) or until `timeout` has passed. Returns the whole
@@ -68,6 +83,12 @@ public:
 
     // The terminal's settings at this moment.
     termios settings() const;
+
+    // The status flags (F_GETFL) of the terminal's open file.
+    int status_flags() const;
+
+    // Whether the program is still there, unreaped; reaps it if it ended.
+    bool running();
 
     // Sends a signal to the program; throws std::logic_error once the
     // program has been reaped, since its process id may be in use again.

@@ -9,6 +9,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -116,6 +117,7 @@ struct child_fds {
     int in = -1;
     int out = -1;
     int err = -1;
+    rlim_t stack_limit = 0; // 0: as the harness has it
 };
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -124,6 +126,10 @@ struct child_fds {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &dfl, nullptr);
+    if (fds.stack_limit != 0) {
+        rlimit stack{fds.stack_limit, fds.stack_limit};
+        ::setrlimit(RLIMIT_STACK, &stack);
+    }
     const int sources[3] = {fds.in, fds.out, fds.err};
     for (int target = 0; target < 3; ++target) {
         if (sources[target] >= 0) {
@@ -154,12 +160,36 @@ void ignore_broken_pipes() {
     (void)done;
 }
 
+void set_nonblocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
+}
+
+// Fills a pipe to the brim through its write end, the smallest a pipe can
+// be, so that the next write there finds no room; returns the bytes written.
+std::size_t fill_pipe(int fd) {
+    ::fcntl(fd, F_SETPIPE_SZ, 4096);
+    int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, '#');
+    std::size_t written = 0;
+    for (;;) {
+        ssize_t n = ::write(fd, filler.data(), filler.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return written;
+}
+
 // Feeds standard input through a pipe, in pieces with pauses if asked.
 class input_feeder {
 public:
-    input_feeder(owned_fd fd, const run_options& options)
+    input_feeder(owned_fd fd, const run_options& options, clock_type::time_point start)
         : fd_(std::move(fd)), data_(options.input), piece_(options.piece_size),
-          pause_(options.pause), left_in_piece_(piece_ == 0 ? data_.size() : piece_) {
+          pause_(options.pause), left_in_piece_(piece_ == 0 ? data_.size() : piece_),
+          next_(start) {
         if (data_.empty()) fd_.reset();
         if (fd_.open()) ::fcntl(fd_.get(), F_SETFL, O_NONBLOCK);
     }
@@ -269,8 +299,24 @@ int milliseconds_until(clock_type::time_point t, clock_type::time_point now) {
 
 // Feeds the input, drains the pipes and watches the child until it has
 // ended and its pipes are closed, or the time limit has passed.
+// The harness's copies of the program's ends of its pipes, kept to read
+// their flags once it has ended and closed then, so that the drains see
+// the end of the output.
+struct kept_ends {
+    owned_fd in;
+    owned_fd out;
+
+    void close_after_end(run_result& result) {
+        if (in.open()) result.in_flags_after = ::fcntl(in.get(), F_GETFL);
+        if (out.open()) result.out_flags_after = ::fcntl(out.get(), F_GETFL);
+        in.reset();
+        out.reset();
+    }
+};
+
 void supervise(child_process& child, input_feeder* feeder, drain* drains, int drain_count,
-               const run_options& options, run_result& result) {
+               kept_ends& kept, clock_type::time_point drain_from, const run_options& options,
+               run_result& result) {
     const auto deadline = clock_type::now() + options.time_limit;
     auto give_up = deadline + std::chrono::seconds(2);
     for (;;) {
@@ -280,7 +326,10 @@ void supervise(child_process& child, input_feeder* feeder, drain* drains, int dr
             result.timed_out = true;
         }
         if (now >= give_up) break;
-        if (has_ended(child) && feeder != nullptr) feeder->stop();
+        if (has_ended(child)) {
+            if (feeder != nullptr) feeder->stop();
+            kept.close_after_end(result);
+        }
         bool pipes_open = std::any_of(drains, drains + drain_count,
                                       [](const drain& d) { return d.fd.open(); });
         if (child.ended && !pipes_open) break;
@@ -298,7 +347,12 @@ void supervise(child_process& child, input_feeder* feeder, drain* drains, int dr
             }
         }
         const int first_drain = count;
-        for (int i = 0; i < drain_count; ++i) fds[count++] = {drains[i].fd.get(), POLLIN, 0};
+        // A late reader leaves the pipes alone until its time has come.
+        bool draining = now >= drain_from;
+        if (!draining) wait_ms = std::min(wait_ms, milliseconds_until(drain_from, now));
+        for (int i = 0; i < drain_count; ++i) {
+            fds[count++] = {draining ? drains[i].fd.get() : -1, POLLIN, 0};
+        }
         if (!child.ended) {
             if (child.exit_notice.open()) {
                 fds[count++] = {child.exit_notice.get(), POLLIN, 0};
@@ -372,12 +426,14 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
     fds.in = in_source.get();
 
     owned_fd out_sink;
+    std::size_t out_filler = 0;
     drain drains[2];
     int drain_count = 0;
     switch (options.out) {
     case output_kind::file: out_sink = temporary_file(); break;
     case output_kind::pipe: {
         pipe_pair p = make_pipe();
+        if (options.pipes_full) out_filler = fill_pipe(p.write_end.get());
         out_sink = std::move(p.write_end);
         drains[drain_count++] = {std::move(p.read_end), &result.out};
         break;
@@ -391,21 +447,38 @@ run_result run_program(const std::vector<std::string>& argv, const run_options& 
 
     pipe_pair err = make_pipe();
     fds.err = err.write_end.get();
+    std::size_t err_filler = options.pipes_full ? fill_pipe(err.write_end.get()) : 0;
     drains[drain_count++] = {std::move(err.read_end), &result.err};
 
-    child_process child = start(options.wrap ? wrapped(argv) : argv, fds);
-    // Only the child may hold the write ends now, so that the drains see
-    // the end of the output when the program has ended.
-    err.write_end.reset();
-    in_source.reset();
-    if (options.out == output_kind::pipe) out_sink.reset();
+    // The flag goes on the program's ends only: the harness's own ends are
+    // other open files of the same pipes.
+    kept_ends kept;
+    if (options.nonblocking) {
+        if (options.in == input_kind::pipe) set_nonblocking(in_source.get());
+        if (options.out == output_kind::pipe) set_nonblocking(out_sink.get());
+        set_nonblocking(err.write_end.get());
+    }
+    fds.stack_limit = static_cast<rlim_t>(options.stack_limit);
 
-    input_feeder feeder(std::move(in_feed), options);
+    child_process child = start(options.wrap ? wrapped(argv) : argv, fds);
+    const auto started = clock_type::now();
+    // Only the child may hold the write ends now, so that the drains see
+    // the end of the output when the program has ended; the kept copies
+    // close as soon as it has.
+    err.write_end.reset();
+    if (options.in == input_kind::pipe) kept.in = std::move(in_source);
+    in_source.reset();
+    if (options.out == output_kind::pipe) kept.out = std::move(out_sink);
+
+    input_feeder feeder(std::move(in_feed), options, started + options.late);
     supervise(child, options.in == input_kind::pipe ? &feeder : nullptr, drains, drain_count,
-              options, result);
+              kept, started + options.late, options, result);
+    kept.close_after_end(result);
 
     while (::waitpid(child.pid, &result.wait_status, 0) < 0 && errno == EINTR) {
     }
+    result.out.erase(0, std::min(out_filler, result.out.size()));
+    result.err.erase(0, std::min(err_filler, result.err.size()));
     if (options.out == output_kind::file) result.out = read_file_from_start(out_sink.get());
     return result;
 }

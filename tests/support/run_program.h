@@ -39,6 +39,20 @@ struct run_options {
     // marked as timed out, so that a hanging program fails a test instead
     // of stalling it.
     std::chrono::milliseconds time_limit{30000};
+    // Pipes only: the program's end of each pipe (standard input, output
+    // and error) has O_NONBLOCK set, as a parent built on an event loop
+    // leaves it; the flag belongs to the open pipe, which both sides share.
+    bool nonblocking = false;
+    // Pipes only: the harness starts feeding the input and draining the
+    // output and the errors only this long after the program has started.
+    std::chrono::milliseconds late{0};
+    // The output and error pipes are full when the program starts, as if
+    // an earlier writer had filled them before their reader fell behind;
+    // the filler is taken out of `out` and `err` again.
+    bool pipes_full = false;
+    // The program's stack limit (RLIMIT_STACK) in bytes; 0 leaves it as the
+    // test's own.
+    std::size_t stack_limit = 0;
     // Whether argv goes through the command in CONSOLE_IO_TEST_WRAPPER.
     // A test that starts a host tool, which in turn starts the program,
     // turns this off and puts wrapped() around the program's own words.
@@ -59,6 +73,10 @@ struct run_result {
     std::string err;        // standard error
     int wait_status = 0;    // as waitpid reports it
     bool timed_out = false;
+    // For pipes, the status flags (F_GETFL) of the program's end of the
+    // input and output pipes once it has ended; -1 for other kinds.
+    int in_flags_after = -1;
+    int out_flags_after = -1;
 
     bool exited() const;
     // The exit status, or -1 when the program did not exit normally.

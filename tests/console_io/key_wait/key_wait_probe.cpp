@@ -1,8 +1,9 @@
 // key_wait_probe: reads one Integer through the input stream, so that the
 // stream takes in a line (at a terminal) or a block (from a file), prints
 // "ready N", waits for one key and prints "key CODE". At a terminal it then
-// lists, in hex after "rest:", whatever the key left unread for the next
-// reader of the terminal. Last it shows the dispositions of SIGHUP, SIGINT,
+// tells how many bytes the terminal's input queue holds right after the
+// key ("rest (N queued):") and lists them in hex, whatever the key left
+// unread for the next reader of the terminal. Last it shows the dispositions of SIGHUP, SIGINT,
 // SIGQUIT and SIGTERM, one letter each (d default, i ignored, h handled),
 // and ends with the key's code as its exit status.
 //
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,10 +35,15 @@ void show_rest() {
     drain.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     drain.c_cc[VMIN] = 0;
     drain.c_cc[VTIME] = 2;
+    int queued = -1;
+    ::ioctl(STDIN_FILENO, FIONREAD, &queued);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &drain);
-    out << "rest:";
+    out << "rest (" << static_cast<std::int16_t>(queued) << " queued):";
     unsigned char byte;
-    while (::read(STDIN_FILENO, &byte, 1) == 1) {
+    // On a non-blocking terminal a read finds nothing at once; the wait for
+    // more is poll's.
+    pollfd more{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&more, 1, 200) > 0 && ::read(STDIN_FILENO, &byte, 1) == 1) {
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02x", byte);
         out << hex;

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -73,8 +77,27 @@ TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
     tty->send(k.typed);
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(k.code));
     EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
-                                                        "\nrest:\ndispositions: dddd\n"));
+                                                        "\nrest (0 queued):\ndispositions: dddd\n"));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
+}
+
+// The same on a terminal whose open file a parent left non-blocking: the
+// wait waits for the key, the gap after an escape or a lead byte is still
+// waited for, and the flag is still there afterwards.
+TEST_P(key_at_terminal, ReturnsItsCodeOnANonBlockingTerminalToo) {
+    const key_case& k = GetParam();
+    pty_options options;
+    options.nonblocking = true;
+    ASSERT_NO_FATAL_FAILURE(start({}, std::move(options)));
+    // Long enough for a wait that does not wait to have ended by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(tty->running()) << "the wait ended without a key";
+    tty->send(k.typed);
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(k.code));
+    EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
+                                                        "\nrest (0 queued):\ndispositions: dddd\n"));
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
+    EXPECT_NE(tty->status_flags() & O_NONBLOCK, 0) << "the terminal's flags changed";
 }
 
 const key_case key_cases[] = {
@@ -99,7 +122,61 @@ const key_case key_cases[] = {
     {"LinuxConsoleF1", "\x1b[[A", 0},
     {"AltX", "\x1bx", 0},
     {"AltCursorUp", "\x1b\x1b[A", 0},
+    // A UTF-8 character is one key, read whole, with its first byte's code.
+    {"Utf8TwoBytes", "\xc3\xa9", 195},            // é
+    {"Utf8ThreeBytes", "\xe2\x82\xac", 226},      // €
+    {"Utf8FourBytes", "\xf0\x9d\x84\x9e", 240},  // the G clef, beyond the 16-bit plane
+    {"Utf8Cut", "\xe2\x82", 226},                // the gap ends it with what came
+    {"ContinuationAlone", "\xa9", 169},          // no lead: a byte of its own
+    {"NoLeadC0", "\xc0", 192},                   // never a lead, so no wait for more
 };
+
+// Bytes that arrive with a key but cannot belong to it are the next key's:
+// they go back to the terminal's input queue, in the order they came, for
+// whatever reads it next.
+struct stray_case {
+    const char* name;
+    std::string typed;
+    int code;
+    std::string rest; // as the probe lists it
+};
+
+void PrintTo(const stray_case& c, std::ostream* os) { *os << c.name; }
+
+class stray_bytes : public key_wait_at_terminal, public ::testing::WithParamInterface<stray_case> {};
+
+bool input_injection_allowed() {
+    std::ifstream setting("/proc/sys/dev/tty/legacy_tiocsti");
+    int allowed = 1;
+    setting >> allowed;
+    return allowed != 0;
+}
+
+TEST_P(stray_bytes, GoBackToTheTerminalInOrder) {
+    if (!input_injection_allowed()) GTEST_SKIP() << "this system keeps TIOCSTI to privileged processes";
+    const stray_case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    tty->send(c.typed);
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(c.code));
+    const std::size_t queued = (c.rest.size()) / 3;
+    EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(c.code) +
+                                                        "\nrest (" + std::to_string(queued) +
+                                                        " queued):" + c.rest + "\ndispositions: dddd\n"));
+    EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
+}
+
+const stray_case stray_cases[] = {
+    {"LeadThenLetter", "\xc3" "a", 195, " 61"},
+    {"LeadThenWholeCharacter", "\xc3\xc3\xa9", 195, " c3 a9"},
+    {"OverlongForm", "\xe0\x80\x80", 224, " 80 80"},
+    {"Surrogate", "\xed\xa0\x80", 237, " a0 80"},
+    {"BeyondU10FFFF", "\xf4\x90\x80\x80", 244, " 90 80 80"},
+    {"ThreeOfFourThenLetter", "\xf0\x9d\x84" "z", 240, " 7a"},
+    {"LeadThenEscape", "\xc3\x1b[A", 195, " 1b 5b 41"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, stray_bytes, ::testing::ValuesIn(stray_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Keys, key_at_terminal, ::testing::ValuesIn(key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -109,7 +186,7 @@ TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
     tty->send("k");
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 107");
     EXPECT_EQ(read_to_end(*tty),
-              "5 xyz\r\n" + as_shown("ready 5\nkey 107\nrest:\ndispositions: dddd\n"));
+              "5 xyz\r\n" + as_shown("ready 5\nkey 107\nrest (0 queued):\ndispositions: dddd\n"));
 }
 
 // Settings that differ from the defaults in the very fields the key wait
@@ -149,7 +226,7 @@ TEST_F(key_wait_at_terminal, FlushesNothing) {
     EXPECT_EQ(output.contents(), "");
     tty->send("a");
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
-    EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 97\nrest:\ndispositions: dddd\n"));
+    EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 97\nrest (0 queued):\ndispositions: dddd\n"));
 }
 
 struct signal_case {
@@ -185,7 +262,7 @@ TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
     tty->send("a");
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
     EXPECT_EQ(read_to_end(*tty),
-              "5\r\n" + as_shown("ready 5\nkey 97\nrest:\ndispositions: iddd\n"));
+              "5\r\n" + as_shown("ready 5\nkey 97\nrest (0 queued):\ndispositions: iddd\n"));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 

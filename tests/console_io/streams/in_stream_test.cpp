@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace console_io {
 namespace {
@@ -109,6 +111,55 @@ TEST(InStream, AReadErrorEndsTheInputButIsNoNormalEnd) {
     EXPECT_EQ(in.failure(), scan_outcome::read_error);
     EXPECT_EQ(in.read_error(), EIO);
     EXPECT_EQ(source.reads, 2) << "a failed source is not asked again";
+}
+
+// A number that a failing source cuts off did not end, it was cut: the
+// read fails with the system's reason, whatever the number looked like so
+// far, and the variable keeps its value. The same text followed by a
+// normal end of the input reads as it always did.
+TEST(InStream, ANumberCutByAReadErrorIsRefusedWithTheSystemsReason) {
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool real;
+        bool ends_well; // whether a normal end after the text gives a number
+    } cases[] = {
+        {"Integer", {"  12"}, false, true},
+        {"Integer across two reads", {"1", "2"}, false, true},
+        {"lone zero", {"0"}, false, true},
+        {"hexadecimal", {"0x1f"}, false, true},
+        {"sign alone", {"-"}, false, false},
+        {"0x alone", {"0x"}, false, false},
+        {"Real", {"12.5"}, true, true},
+        {"Real across two reads", {"12", ".5e", "1"}, true, true},
+        {"Real point alone", {"."}, true, false},
+        {"Real exponent without digits", {"1e+"}, true, false},
+    };
+    for (const auto& c : cases) {
+        for (int error : {EIO, 0}) {
+            fake_source source;
+            source.chunks = {c.chunks.begin(), c.chunks.end()};
+            source.error_at_end = error;
+            in_stream in(source, nullptr);
+            std::int16_t integer = 77;
+            float real = 7.5f;
+            if (c.real) {
+                in >> real;
+            } else {
+                in >> integer;
+            }
+            bool read = integer != 77 || real != 7.5f;
+            if (error == 0) {
+                EXPECT_EQ(read, c.ends_well) << c.name << ", then the end";
+                continue;
+            }
+            EXPECT_FALSE(read) << c.name << ": the variable changed";
+            EXPECT_EQ(in.failure(), scan_outcome::read_error) << c.name;
+            EXPECT_EQ(in.read_error(), EIO) << c.name;
+            EXPECT_EQ(in.stop_char(), in_stream::end) << c.name;
+            EXPECT_EQ(source.untaken(), "") << c.name;
+        }
+    }
 }
 
 TEST(InStream, AFailedReadMakesEveryLaterReadDoNothing) {
