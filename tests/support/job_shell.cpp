@@ -91,8 +91,7 @@ void write_all_to(int fd, const void* data, std::size_t n) {
 bool read_within(int fd, void* into, std::size_t n, std::chrono::milliseconds timeout) {
     pollfd ready{fd, POLLIN, 0};
     int r;
-    while ((r = ::poll(&ready, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {
-    }
+    while ((r = ::poll(&ready, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {}
     if (r <= 0) return false;
     return ::read(fd, into, n) == static_cast<ssize_t>(n);
 }
@@ -128,8 +127,7 @@ job_shell::~job_shell() {
     if (program_ > 0) ::kill(-program_, SIGKILL);
     if (leader_ > 0) {
         ::kill(leader_, SIGKILL);
-        while (::waitpid(leader_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(leader_, nullptr, 0) < 0 && errno == EINTR) {}
     }
     for (int fd : {master_, slave_, changes_, commands_}) {
         if (fd >= 0) ::close(fd);

@@ -64,10 +64,10 @@ int fold_escape(bool nested) {
 // with what has arrived; a byte that cannot continue it belongs to the
 // next key and is given back.
 void skip_continuation_bytes(int lead) {
-    int count = in_range(lead, 0xC2, 0xDF) ? 1
-              : in_range(lead, 0xE0, 0xEF) ? 2
-              : in_range(lead, 0xF0, 0xF4) ? 3
-                                           : 0;
+    int count = in_range(lead, 0xC2, 0xDF)   ? 1
+                : in_range(lead, 0xE0, 0xEF) ? 2
+                : in_range(lead, 0xF0, 0xF4) ? 3
+                                             : 0;
     int low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
     int high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
     for (; count > 0; --count, low = 0x80, high = 0xBF) {

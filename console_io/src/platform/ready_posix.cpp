@@ -1,8 +1,8 @@
 #include "platform/ready_posix.h"
 
 #include <cerrno>
+#include <ctime>
 #include <poll.h>
-#include <time.h>
 
 namespace console_io::platform {
 namespace {

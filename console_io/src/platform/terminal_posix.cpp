@@ -33,7 +33,8 @@ int read_input_byte_within(int milliseconds) noexcept {
     for (;;) {
         // A hang-up or an error shows as readiness too; the read then
         // reports it.
-        if (!await_ready(STDIN_FILENO, true, milliseconds)) return not_ready(errno) ? no_byte : read_failed;
+        if (!await_ready(STDIN_FILENO, true, milliseconds))
+            return not_ready(errno) ? no_byte : read_failed;
         unsigned char byte = 0;
         ssize_t n = ::read(STDIN_FILENO, &byte, 1);
         if (n == 1) return byte;
@@ -68,9 +69,8 @@ namespace {
 // the keyboard, but any of them can be sent from outside. The faults of the
 // program itself (SIGSEGV and the like) are left alone: the key wait's code
 // raises none of them.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGPIPE,   SIGPROF, SIGVTALRM,
-                                  SIGXCPU, SIGXFSZ, SIGPOLL};
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL};
 // The signals of job control: the three that stop the process by default,
 // from a shell's suspend, or at a terminal it may not use, and the one that
 // lets it go on.
@@ -120,7 +120,7 @@ void restore_and_resend(int signal_number) {
 // In the background it stays as it is; the next read there stops the
 // process once more, and the continue that brings it to the foreground
 // comes back here.
-void resume_single_key(int) {
+void resume_single_key(int /*signal_number*/) {
     int saved_errno = errno;
     if (in_single_key != 0 && in_foreground()) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key_settings);
@@ -170,9 +170,12 @@ void take_signals() {
                    (previous_actions[i].sa_flags & SA_SIGINFO) == 0 &&
                    previous_actions[i].sa_handler == SIG_DFL;
         if (!taken[i]) continue;
-        if (i < ending_count) install(s, restore_and_resend);
-        else if (s == SIGCONT) install(s, resume_single_key);
-        else install(s, restore_and_stop);
+        if (i < ending_count)
+            install(s, restore_and_resend);
+        else if (s == SIGCONT)
+            install(s, resume_single_key);
+        else
+            install(s, restore_and_stop);
     }
 }
 

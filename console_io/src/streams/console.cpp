@@ -65,7 +65,8 @@ int finish(console& io, const char* program, int status) noexcept {
 int finish_with_key(console& io, const char* program, key_press key) noexcept {
     if (key.error == 0) return finish(io, program, key.code);
     return refuse(io, program,
-                  message() << "the key could not be read (" << platform::error_text(key.error) << ")");
+                  message() << "the key could not be read (" << platform::error_text(key.error)
+                            << ")");
 }
 
 int refuse(console& io, const char* program, const message& what) noexcept {
