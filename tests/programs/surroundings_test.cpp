@@ -145,6 +145,10 @@ const hang_up_case hang_up_cases[] = {
     {"lowval number", &lowval, false, false, "5 -7", "", "lowval: expected a real number: " + cut_off + "\n"},
     // So is the end of lowval's series, which a hang-up is not.
     {"lowval between numbers", &lowval, true, false, "5 -7\r", "", "lowval: expected a real number: " + cut_off + "\n"},
+    // A terminal that hung up before the read gives it an end of the
+    // input; that is told from a normal end, and refused the same way.
+    {"midval at its start", &midval, true, false, "", "Enter array elements count\n",
+     "midval: expected the count of numbers: " + cut_off + "\n"},
     // And a key wait whose read fails ends with the reason, never with 0.
     {"midval key wait", &midval, true, true, "1\r5\r", prompts + "Result 5\n",
      "midval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n"},

@@ -9,6 +9,7 @@
 #include "support/process_state.h"
 #include "support/program_text.h"
 #include "support/pty_run.h"
+#include "support/run_program.h"
 #include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,13 @@ void await_single_key_mode(job_shell& shell) {
 
 class stop_at_key_wait : public ::testing::TestWithParam<stop_case> {};
 
+// A wrapper (valgrind) takes the program's signals and carries out their
+// default actions itself, and it does not stop for one.
+#define SKIP_UNDER_WRAPPER()                                                                       \
+    if (!test_wrapper().empty()) GTEST_SKIP() << "under the wrapper the stop would be the wrapper's"
+
 TEST_P(stop_at_key_wait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
+    SKIP_UNDER_WRAPPER();
     const stop_case& c = GetParam();
     job_shell shell(c.program);
     const termios before = shell.settings();
@@ -223,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(JobControl, stop_at_key_wait, ::testing::ValuesIn(stop_
 // the shell has it; its read there stops it again, and only the return to
 // the foreground brings single-key mode back.
 TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilForeground) {
+    SKIP_UNDER_WRAPPER();
     job_shell shell(MIDVAL_PATH);
     const termios before = shell.settings();
     shell.send("1\r5\r");

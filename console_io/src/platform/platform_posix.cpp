@@ -45,7 +45,10 @@ class fd_source final : public byte_source {
 public:
     explicit fd_source(int fd) : fd_(fd) {}
     io_result read(char* bytes, std::size_t n) override {
-        return when_ready(fd_, true, [&] { return ::read(fd_, bytes, n); });
+        io_result got = when_ready(fd_, true, [&] { return ::read(fd_, bytes, n); });
+        // A hang-up is no end of the input: what was being read was cut off.
+        if (got.count == 0 && got.error == 0 && terminal_hung_up(fd_)) got.error = EIO;
+        return got;
     }
 
 private:

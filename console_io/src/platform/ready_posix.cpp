@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
+#include <termios.h>
 
 namespace console_io::platform {
 namespace {
@@ -16,6 +17,11 @@ long long now_ms() noexcept {
 } // namespace
 
 bool not_ready(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
+
+bool terminal_hung_up(int fd) noexcept {
+    termios settings{};
+    return ::tcgetattr(fd, &settings) != 0 && errno == EIO;
+}
 
 bool await_ready(int fd, bool for_input, int milliseconds) noexcept {
     const long long deadline = milliseconds < 0 ? 0 : now_ms() + milliseconds;

@@ -17,4 +17,10 @@ bool not_ready(int error) noexcept;
 // failed, with errno set.
 bool await_ready(int fd, bool for_input, int milliseconds) noexcept;
 
+// Whether fd is a terminal that has hung up (its other side closed, its
+// line dropped). Such a terminal gives every read the end of the input, as
+// a normal end would be; only its refusal of every other request, with
+// EIO, tells the two apart. Asked only when a read found the end.
+bool terminal_hung_up(int fd) noexcept;
+
 } // namespace console_io::platform

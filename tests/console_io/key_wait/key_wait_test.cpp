@@ -3,6 +3,7 @@
 // its own or with its input redirected.
 
 #include "support/program_text.h"
+#include "support/run_program.h"
 #include "support/pty_run.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
@@ -28,6 +29,7 @@ using console_io::testing::patience;
 using console_io::testing::pty_options;
 using console_io::testing::pty_run;
 using console_io::testing::scratch_file;
+using console_io::testing::test_wrapper;
 
 // Reads the probe's output up to the end of its last line.
 std::string read_to_end(pty_run& tty) {
@@ -152,14 +154,29 @@ bool input_injection_allowed() {
     return allowed != 0;
 }
 
+// What the terminal shows without the notes of a wrapper: valgrind warns
+// on the terminal, in lines of its own that start with "==", about the one
+// request it does not know, the one that gives the bytes back.
+std::string without_wrapper_notes(const std::string& screen) {
+    if (test_wrapper().empty()) return screen;
+    std::string kept;
+    for (std::size_t at = 0; at < screen.size();) {
+        std::size_t end = screen.find('\n', at);
+        end = end == std::string::npos ? screen.size() : end + 1;
+        if (screen.compare(at, 2, "==") != 0) kept.append(screen, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 TEST_P(stray_bytes, GoBackToTheTerminalInOrder) {
     if (!input_injection_allowed()) GTEST_SKIP() << "this system keeps TIOCSTI to privileged processes";
     const stray_case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
     tty->send(c.typed);
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(c.code));
-    const std::size_t queued = (c.rest.size()) / 3;
-    EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(c.code) +
+    const std::size_t queued = c.rest.size() / 3;
+    EXPECT_EQ(without_wrapper_notes(read_to_end(*tty)), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(c.code) +
                                                         "\nrest (" + std::to_string(queued) +
                                                         " queued):" + c.rest + "\ndispositions: dddd\n"));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
