@@ -1,5 +1,6 @@
-// The key wait: getch() reads one unechoed key, straight from standard
-// input past the input stream's buffer, and leaves the terminal as it was.
+// The key wait: wait_for_key() and getch() read one unechoed key, straight
+// from standard input past the input stream's buffer, and leave the
+// terminal as it was.
 #pragma once
 
 #include <cstdint>
