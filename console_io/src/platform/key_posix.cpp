@@ -85,8 +85,12 @@ void skip_continuation_bytes(int lead) {
 int read_key() noexcept {
     single_key_mode mode;
     int c = read_input_byte();
-    // At the end of the input there is no key to report: 0, as for a key
-    // without a code. A failed read is no key either, and says why.
+    // A terminal in single-key mode has no end of input: a read that finds
+    // one met a terminal that hung up before it, and failed as a read
+    // already waiting then does, with EIO. Redirected, at the end of the
+    // input there is no key to report: 0, as for a key without a code. A
+    // failed read is no key either, and says why.
+    if (c == no_byte && mode.active()) return -EIO;
     if (c == no_byte) return 0;
     if (c == read_failed) return errno != 0 ? -errno : -EIO;
     if (!mode.active()) return c;

@@ -19,13 +19,7 @@ int read_input_byte() noexcept {
         unsigned char byte = 0;
         ssize_t n = ::read(STDIN_FILENO, &byte, 1);
         if (n == 1) return byte;
-        if (n == 0) {
-            // A terminal that hung up before the read gives an end of the
-            // input; it is a failed read, as it is to a read already waiting.
-            if (!terminal_hung_up(STDIN_FILENO)) return no_byte;
-            errno = EIO;
-            return read_failed;
-        }
+        if (n == 0) return no_byte;
         if (errno == EINTR) continue;
         // A non-blocking descriptor has no byte yet: wait for one, as a
         // blocking descriptor would.
