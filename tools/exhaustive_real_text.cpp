@@ -1,9 +1,16 @@
-// Checks the text of every finite single-precision value, both signs, against
-// the slow reference of slow_decimal.h, on all cores. A progress line goes to
-// standard error; the count of mismatches and the first few go to standard
-// output. Exit status 0 only when nothing differs.
+// Checks the text of every finite single-precision value, both signs, on all
+// cores, in one of two ways:
+// - against the slow reference of slow_decimal.h (the default, or
+//   --against reference): the text that format_real writes;
+// - against the extended decoder (--against extended): what the exact
+//   decoder makes of every value it does not leave to the extended one
+//   must be what the extended decoder makes of it, so that the extended
+//   operations decide every text, whichever decoder gives it.
+// A progress line goes to standard error; the count of mismatches and the
+// first few go to standard output. Exit status 0 only when nothing differs.
 //
-//   exhaustive_real_text [--from BITS] [--to BITS] [--stride N] [--threads N]
+//   exhaustive_real_text [--against reference|extended] [--from BITS]
+//                        [--to BITS] [--stride N] [--threads N]
 //
 // BITS are bit patterns, decimal or 0x-hexadecimal, both ends included;
 // --stride N checks every Nth pattern from --from on.
@@ -27,7 +34,10 @@
 
 namespace {
 
+enum class against { reference, extended };
+
 struct options {
+    against what = against::reference;
     std::uint64_t from = 0;
     std::uint64_t to = 0xFFFFFFFFu;
     std::uint64_t stride = 1;
@@ -43,6 +53,17 @@ bool parse_number(const char* s, std::uint64_t& value) {
 
 bool parse_options(int argc, char** argv, options& o) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc) {
+            if (std::strcmp(argv[i + 1], "reference") == 0) {
+                o.what = against::reference;
+            } else if (std::strcmp(argv[i + 1], "extended") == 0) {
+                o.what = against::extended;
+            } else {
+                return false;
+            }
+            ++i;
+            continue;
+        }
         std::uint64_t v = 0;
         if (i + 1 >= argc || !parse_number(argv[i + 1], v)) return false;
         if (std::strcmp(argv[i], "--from") == 0) {
@@ -101,27 +122,59 @@ private:
             float x = std::bit_cast<float>(bits);
             if (!std::isfinite(x)) continue;
             ++finite;
-            slow_decimal::reference ref = slow_decimal::reference_text(x);
-            if (ref.how == slow_decimal::verdict::unchecked) {
-                ++unchecked;
-                continue;
-            }
-            if (ref.how == slow_decimal::verdict::extended_steps) ++halves;
-            char text[console_io::real_text_size];
-            std::size_t n = console_io::format_real(x, text);
-            if (n != ref.expected.length || std::memcmp(text, ref.expected.chars, n) != 0) {
-                record({bits, std::string(ref.expected.chars, ref.expected.length),
-                        std::string(text, n)});
-            }
+            verdict v = o_.what == against::reference ? check_text(x) : check_decoders(x);
+            if (v == verdict::half) ++halves;
+            if (v == verdict::unchecked) ++unchecked;
+            if (v == verdict::mismatch) record(bits);
         }
         finite_.fetch_add(finite);
         halves_.fetch_add(halves);
         unchecked_.fetch_add(unchecked);
     }
 
+    enum class verdict { same, half, unchecked, mismatch };
+
+    // The text against the slow reference; an exact half is one the
+    // reference carries out with the extended steps itself.
+    static verdict check_text(float x) {
+        slow_decimal::reference ref = slow_decimal::reference_text(x);
+        if (ref.how == slow_decimal::verdict::unchecked) return verdict::unchecked;
+        char text[console_io::real_text_size];
+        std::size_t n = console_io::format_real(x, text);
+        if (n != ref.expected.length || std::memcmp(text, ref.expected.chars, n) != 0) {
+            return verdict::mismatch;
+        }
+        return ref.how == slow_decimal::verdict::extended_steps ? verdict::half : verdict::same;
+    }
+
+    // The exact decoder against the extended one; an exact half is one the
+    // exact decoder leaves to the extended one. Zero is neither's.
+    static verdict check_decoders(float x) {
+        if (x == 0) return verdict::same;
+        console_io::real_decimal exact;
+        if (!console_io::decode_real_exactly(x, exact)) return verdict::half;
+        return exact == console_io::decode_real(x) ? verdict::same : verdict::mismatch;
+    }
+
+    // What each side wrote for a value that differs.
+    mismatch describe(std::uint32_t bits) const {
+        float x = std::bit_cast<float>(bits);
+        char text[console_io::real_text_size];
+        if (o_.what == against::reference) {
+            slow_decimal::reference ref = slow_decimal::reference_text(x);
+            return {bits, std::string(ref.expected.chars, ref.expected.length),
+                    std::string(text, console_io::format_real(x, text))};
+        }
+        console_io::real_decimal exact;
+        console_io::decode_real_exactly(x, exact);
+        std::string extended(text, console_io::write_real_text(console_io::decode_real(x), text));
+        return {bits, extended, std::string(text, console_io::write_real_text(exact, text))};
+    }
+
     // Keeps the lowest bit patterns that differ, so a rerun shows the same.
-    void record(mismatch m) {
+    void record(std::uint32_t bits) {
         mismatches_.fetch_add(1);
+        mismatch m = describe(bits);
         std::lock_guard<std::mutex> lock(mutex_);
         first_.push_back(std::move(m));
         std::sort(first_.begin(), first_.end(),
@@ -151,7 +204,9 @@ int main(int argc, char** argv) {
     options o;
     if (!parse_options(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: %s [--from BITS] [--to BITS] [--stride N] [--threads N]\n", argv[0]);
+                     "usage: %s [--against reference|extended] [--from BITS] [--to BITS] "
+                     "[--stride N] [--threads N]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -171,12 +226,15 @@ int main(int argc, char** argv) {
     show_progress(s, elapsed());
     std::fputc('\n', stderr);
 
-    std::printf("checked %llu finite values, patterns 0x%08llx to 0x%08llx stride %llu, "
-                "on %u threads in %.1f s\n",
+    bool reference = o.what == against::reference;
+    std::printf("checked %llu finite values against the %s, patterns 0x%08llx to 0x%08llx "
+                "stride %llu, on %u threads in %.1f s\n",
                 static_cast<unsigned long long>(s.finite()),
+                reference ? "slow reference" : "extended decoder",
                 static_cast<unsigned long long>(o.from), static_cast<unsigned long long>(o.to),
                 static_cast<unsigned long long>(o.stride), o.threads, elapsed());
-    std::printf("exact halves against the 80-bit long double steps: %llu\n",
+    std::printf(reference ? "exact halves against the 80-bit long double steps: %llu\n"
+                          : "exact halves left to the extended decoder: %llu\n",
                 static_cast<unsigned long long>(s.halves()));
     if (s.unchecked() != 0) {
         std::printf("exact halves unchecked (no 80-bit long double here): %llu\n",
@@ -184,7 +242,9 @@ int main(int argc, char** argv) {
     }
     std::printf("mismatches: %llu\n", static_cast<unsigned long long>(s.mismatches()));
     for (const auto& m : s.first_mismatches()) {
-        std::printf("  0x%08x (%.9g): expected \"%s\", got \"%s\"\n", m.bits,
+        std::printf(reference ? "  0x%08x (%.9g): expected \"%s\", got \"%s\"\n"
+                              : "  0x%08x (%.9g): extended \"%s\", exact \"%s\"\n",
+                    m.bits,
                     static_cast<double>(std::bit_cast<float>(m.bits)), m.expected.c_str(),
                     m.got.c_str());
     }

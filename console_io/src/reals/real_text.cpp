@@ -1,5 +1,6 @@
 #include "reals/real_text.h"
 
+#include "console_io/detail/int_text.h"
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
@@ -8,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace console_io {
 
@@ -33,31 +35,31 @@ int estimate_exponent(int c) {
     return 2466 * c / 8192;
 }
 
-// The base-2 exponent of a non-zero finite value, read from its extended
-// form; a widened float is normal there, but an unnormal significand would
-// still give the right answer.
+// Returns the base-2 exponent of a; requires a finite, non-zero a. A
+// widened float is normal, but an unnormal significand would still give the
+// right answer.
 int binary_exponent(ext80 a) {
     assert(!is_zero(a) && biased_exp(a) != ext80_max_exp);
     return biased_exp(a) - ext80_bias - std::countl_zero(a.sig);
 }
 
-// A mantissa with its decimal exponent, as the steps hand it on.
+// A mantissa with its decimal exponent, as the decoder hands it on.
 struct scaled {
     ext80 m;
     int exponent;
 };
 
-// Steps 2 to 4: the decimal exponent of |x| and the mantissa in [1, 10).
+// Returns the decimal exponent of abs_x and the mantissa in [1, 10);
+// requires a finite abs_x > 0.
 scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
-    // Step 2: the estimate.
     int e = estimate_exponent(binary_exponent(abs_x));
 
-    // Step 3: one division or one multiplication by the power of ten.
+    // One division or one multiplication by the power of ten.
     ext80 m = abs_x;
     if (e > 0) m = div(abs_x, power_of_ten(static_cast<std::uint64_t>(e), status), status);
     if (e < 0) m = mul(power_of_ten(static_cast<std::uint64_t>(-e), status), abs_x, status);
 
-    // Step 4: the estimate is at most one off either way, so one step fixes it.
+    // The estimate is at most one off either way, so one step fixes it.
     if (less(m, ext80_one)) {
         m = mul(m, ext80_ten, status);
         --e;
@@ -69,8 +71,9 @@ scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
     return {m, e};
 }
 
-// Step 6: adds half a unit of the last place written and renormalises if
-// that carried into a new leading digit.
+// Adds half a unit of the last place written, places after the point of
+// the mantissa, and renormalises if that carried into a new leading digit.
+// Requires 1 <= s.m < 10.
 scaled round_mantissa(scaled s, int places, fp_status& status) {
     if (0 <= places && places < rounding_half_count) {
         s.m = add(s.m, widen(rounding_halves[places]), status);
@@ -82,33 +85,27 @@ scaled round_mantissa(scaled s, int places, fp_status& status) {
     return s;
 }
 
-// Step 7: the digit is the integer part; the remainder is exact, and only
-// the multiplication by ten rounds.
-void take_digits(ext80 m, real_decimal& d, fp_status& status) {
-    assert(0 <= d.digit_count && d.digit_count <= real_max_digits);
-    for (int i = 0; i < d.digit_count; ++i) {
+// Returns the first count digits of m as one integer; requires
+// 0 <= count <= 13 and 0 <= m < 10. Each digit is the integer part; the
+// remainder after it is exact, and only the multiplication by ten rounds.
+std::uint64_t take_digits(ext80 m, int count, fp_status& status) {
+    assert(0 <= count && count <= 13);
+    std::uint64_t digits = 0;
+    for (int i = 0; i < count; ++i) {
         std::uint64_t digit = truncate_to_unsigned(m);
         assert(digit <= 9);
-        d.digits[i] = static_cast<char>(digit);
+        digits = digits * 10 + digit;
         m = mul(sub(m, from_unsigned(digit), status), ext80_ten, status);
     }
+    return digits;
 }
 
-// Step 11: the letter, the sign and at least two digits; a third or fourth
-// would come only from 100 up, which no single-precision value reaches.
-char* write_exponent(int e, char* p) {
-    *p++ = 'e';
-    *p++ = e < 0 ? '-' : '+';
-    unsigned rest = static_cast<unsigned>(e < 0 ? -e : e);
-    char reversed[10];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (count < 2) reversed[count++] = '0';
-    while (count > 0) *p++ = reversed[--count];
-    return p;
+constexpr std::uint32_t one_million = 1000000; // 10^real_precision
+
+// Writes the two digits of v at p; requires v < 100.
+void put_two_digits(std::uint32_t v, char* p) {
+    assert(v < 100);
+    std::memcpy(p, int_text_detail::digit_pairs + 2 * std::size_t{v}, 2);
 }
 
 } // namespace
@@ -118,82 +115,80 @@ real_decimal decode_real(float x) {
     fp_status status;
     real_decimal d;
 
-    // Step 1: the sign is written last, in front; the steps see |x|.
+    // 1. The sign goes in front of the text; the operations see |x|.
     ext80 value = widen(x);
     d.negative = is_negative(value);
-
-    // Steps 2 to 4.
     scaled s = scale_to_mantissa(magnitude(value), status);
 
-    // Step 5: the notation follows the exponent before rounding, so a value
-    // just below 10^-4 that rounds up to it stays scientific.
+    // 2. The notation follows the exponent before rounding, so a value just
+    // below 10^-4 that rounds up to it stays scientific.
     d.scientific = s.exponent < -4 || s.exponent > real_precision;
 
-    // Step 6: r counts the places of the mantissa that are written.
+    // 3. Round at the last place written: the sixth after the point, which
+    // is the mantissa's place exponent + 6 in fixed notation.
     int places = d.scientific ? real_precision : s.exponent + real_precision;
     s = round_mantissa(s, places, status);
     d.exponent = s.exponent;
 
-    // Step 7. Fixed notation takes every digit down to the sixth place. A
+    // 4. Take the digits from the rounded exponent down to that place: the
+    // places above the first digit are zeros that no digit stands for. A
     // carry in fixed notation never reaches 10^7: a float from 2^23 up is an
     // integer, so one below 10^7 has nothing to round at the sixth place.
-    d.digit_count = d.scientific ? 1 + real_precision : d.exponent + 1 + real_precision;
     assert(d.scientific || d.exponent <= real_precision);
-    take_digits(s.m, d, status);
+    int count = d.scientific ? 1 + real_precision : d.exponent + 1 + real_precision;
+    d.significand = take_digits(s.m, count, status);
 
     // Operands of this size can only round: nothing here is trapped.
     assert((status.raised & trapped_exceptions) == 0);
     return d;
 }
 
-std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]) {
+std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]) noexcept {
+    assert(d.significand < std::uint64_t{10000000} * one_million);
+    assert(!d.scientific || (one_million <= d.significand && d.significand < 10 * one_million));
     char* p = text;
-    const char* digit = d.digits;
-
-    // Step 12 comes first here: the sign goes in front of the whole text.
     if (d.negative) *p++ = '-';
 
-    if (d.scientific) {
-        // Step 9: one digit, the point and six digits.
-        *p++ = static_cast<char>('0' + *digit++);
+    // The integer part: one digit in scientific notation, 0 below 1.
+    auto integer_part = static_cast<std::int32_t>(d.significand / one_million);
+    p += format_integer(integer_part, p);
+
+    // The six places, their trailing zeros dropped, and no point when none
+    // is left.
+    auto places = static_cast<std::uint32_t>(d.significand % one_million);
+    if (places != 0) {
         *p++ = '.';
-        for (int i = 0; i < real_precision; ++i) *p++ = static_cast<char>('0' + *digit++);
-    } else {
-        // Step 8: the integer digits, or a single 0 below 1; then the point
-        // and six places, of which the first -E - 1 are zeros not taken
-        // from the mantissa.
-        if (d.exponent >= 0) {
-            for (int i = 0; i <= d.exponent; ++i) *p++ = static_cast<char>('0' + *digit++);
-        } else {
-            *p++ = '0';
-        }
-        *p++ = '.';
-        int leading_zeros = d.exponent <= -2 ? -d.exponent - 1 : 0;
-        for (int i = 0; i < real_precision; ++i) {
-            *p++ = i < leading_zeros ? '0' : static_cast<char>('0' + *digit++);
-        }
+        put_two_digits(places / 10000, p);
+        put_two_digits(places / 100 % 100, p + 2);
+        put_two_digits(places % 100, p + 4);
+        p += real_precision;
+        while (p[-1] == '0') --p;
     }
-    assert(digit == d.digits + d.digit_count);
 
-    // Step 10: trailing zeros of the places, then a bare point. The point
-    // is always there, so the integer part's zeros are never reached.
-    while (p[-1] == '0') --p;
-    if (p[-1] == '.') --p;
-
-    // Step 11: the exponent follows the trimmed mantissa.
-    if (d.scientific) p = write_exponent(d.exponent, p);
+    // The exponent follows the trimmed mantissa; a float needs only -45 to
+    // 38, so two digits always.
+    if (d.scientific) {
+        assert(-100 < d.exponent && d.exponent < 100);
+        *p++ = 'e';
+        *p++ = d.exponent < 0 ? '-' : '+';
+        put_two_digits(static_cast<std::uint32_t>(d.exponent < 0 ? -d.exponent : d.exponent), p);
+        p += 2;
+    }
 
     assert(p - text <= static_cast<std::ptrdiff_t>(real_text_size));
     return static_cast<std::size_t>(p - text);
 }
 
 std::size_t format_real(float x, char (&text)[real_text_size]) {
-    // Step 1: zero of either sign is the single digit 0, without a sign.
+    // Zero of either sign is the single digit 0, without a sign.
     if (x == 0) {
         text[0] = '0';
         return 1;
     }
-    return write_real_text(decode_real(x), text);
+    real_decimal d;
+    if (!decode_real_exactly(x, d)) [[unlikely]]
+        d = decode_real(x);
+    return write_real_text(d, text);
 }
 
 out_stream& operator<<(out_stream& out, float value) noexcept {

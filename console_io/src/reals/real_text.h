@@ -1,15 +1,24 @@
-// The text of a Real: the single-precision value widened exactly to the
-// extended format, its decimal exponent estimated from the base-2 exponent
-// and corrected, the mantissa rounded at the sixth place after the point and
-// its digits taken one at a time, every operation in the software extended
-// type. Fixed notation when the corrected exponent lies in -4..6 (that is,
-// from 0.0001 up to 10^7), scientific otherwise; trailing zeros and a bare
-// point are dropped, and the exponent has at least two digits.
+// The text of a Real: six places after the point, in fixed notation when
+// the decimal exponent lies in -4..6 (from 0.0001 up to 10^7) and in
+// scientific notation otherwise, trailing zeros and a bare point dropped,
+// the exponent with at least two digits.
+//
+// The digits come from one of two decoders that agree on every value. The
+// exact one computes the value rounded at the last place written in integer
+// arithmetic. The extended one carries out the rule's own operations in the
+// software extended type: the exponent estimated from the base-2 exponent
+// and corrected, the mantissa scaled by a power of ten, rounded by adding an
+// entry of the rounding table, and its digits taken one at a time. Both give
+// the correctly rounded value except at an exact half, a value exactly
+// halfway between two texts, where the rounding of the extended operations
+// decides and differs from value to value; there only the extended decoder
+// has the answer.
 #pragma once
 
 #include "ext80/ext80.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace console_io {
 
@@ -21,37 +30,41 @@ inline constexpr int real_precision = 6;
 // byte; after trimming a single-precision value needs at most 14.
 inline constexpr std::size_t real_text_size = 16;
 
-// The most digits the rule takes: seven before the point and six after, for
-// a value from 10^6 up to 10^7 in fixed notation.
-inline constexpr int real_max_digits = 13;
-
 // The rounding table: rounding_halves[i] is the double nearest to
-// 0.5 * 10^-i, for 0 <= i <= 20. The rule adds its exact widening to the
-// mantissa, so each entry is a few units of the seventeenth significant
-// digit above or below the decimal value it stands for.
+// 0.5 * 10^-i, for 0 <= i <= 20. The extended decoder adds its exact
+// widening to the mantissa, so each entry is a few units of the seventeenth
+// significant digit above or below the decimal value it stands for.
 inline constexpr int rounding_half_count = 21;
 extern const double rounding_halves[rounding_half_count];
 
-// A non-zero Real after rounding, before it becomes text: the digits taken
-// from the rounded mantissa, first digit first, and the decimal exponent of
-// the first digit. Fixed notation takes exponent + 1 + real_precision
-// digits, scientific 1 + real_precision.
+// A non-zero Real after rounding, before it becomes text. The significand
+// is the value rounded at the last place written, as an integer whose last
+// six digits are the places after the point: |x| * 10^6 rounded in fixed
+// notation, |x| * 10^(6 - exponent) rounded, from 10^6 up to 10^7, in
+// scientific notation. The exponent is the decimal exponent of the rounded
+// value, so that a rounding that carries shows in it.
 struct real_decimal {
     bool negative = false;
     bool scientific = false;
     int exponent = 0;
-    int digit_count = 0;
-    char digits[real_max_digits] = {}; // the values 0 to 9, not characters
+    std::uint64_t significand = 0;
+
+    friend bool operator==(const real_decimal&, const real_decimal&) = default;
 };
 
-// Steps 1 to 7 of the rule for a finite, non-zero value.
+// The extended decoder, for a finite, non-zero value.
 real_decimal decode_real(float x);
 
-// Steps 8 to 12: the text of a decoded value; returns its length.
-std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]);
+// The exact decoder, for a finite, non-zero value: writes d and returns
+// true, or returns false and leaves d alone when x is an exact half.
+bool decode_real_exactly(float x, real_decimal& d) noexcept;
 
-// The whole rule: writes the text of x and returns its length. Requires a
-// finite x; the caller faults on an infinity or a NaN before asking.
+// Writes the text of a decoded value and returns its length.
+std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]) noexcept;
+
+// Writes the text of x and returns its length: the exact decoder's digits,
+// or the extended decoder's at an exact half. Requires a finite x; the
+// caller faults on an infinity or a NaN before asking.
 std::size_t format_real(float x, char (&text)[real_text_size]);
 
 } // namespace console_io

@@ -1,6 +1,7 @@
-// A deterministic sample of the exhaustive sweep (tools/exhaustive_real_text):
-// the same comparison against the slow reference, on about a million values
-// chosen where the text changes shape, so that it runs in seconds.
+// A deterministic sample of the exhaustive sweeps (tools/exhaustive_real_text):
+// the same comparisons, of the text against the slow reference and of the
+// exact decoder against the extended one, on about a million values chosen
+// where the text changes shape, so that it runs in seconds.
 #include "reals/real_text.h"
 #include "slow_decimal.h"
 
@@ -83,6 +84,26 @@ TEST(RealTextSample, AgreesWithTheSlowReference) {
     }
     EXPECT_EQ(mismatches, 0);
     if (unchecked != 0) std::printf("%d exact halves unchecked: no 80-bit long double\n", unchecked);
+}
+
+// The exact decoder gives what the extended one gives wherever it answers,
+// and leaves to it exactly the values the slow reference finds to be exact
+// halves.
+TEST(RealTextSample, ExactDecoderAgreesWithTheExtendedOne) {
+    int mismatches = 0, halves = 0;
+    for (std::uint32_t bits : sample_patterns()) {
+        float x = std::bit_cast<float>(bits);
+        if (x == 0) continue;
+        real_decimal exact;
+        bool answered = decode_real_exactly(x, exact);
+        bool half = slow_decimal::reference_text(x).how != slow_decimal::verdict::exact;
+        halves += half ? 1 : 0;
+        if ((answered == half || (answered && exact != decode_real(x))) && ++mismatches <= 10) {
+            ADD_FAILURE() << hex(bits) << (answered ? ": the decoders differ" : ": left over");
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(halves, 0) << "the sample holds exact halves";
 }
 
 // The exact halves that fixed notation meets below 1024, as bit patterns:

@@ -115,28 +115,56 @@ TEST(RealText, AllocatesNothing) {
     EXPECT_EQ(allocations.load(), before);
 }
 
-// The struct between the steps shows what the text alone cannot: the
-// exponent after rounding and that the notation was fixed before it.
+// The struct between the decoders and the text shows what the text alone
+// cannot: the exponent after rounding and that the notation was fixed
+// before it. Both decoders give the same struct.
 TEST(RealDecimal, RoundingCarriesIntoTheExponentButNotTheNotation) {
-    real_decimal carried = decode_real(from_bits(0x3F7FFFFE)); // 0.9999999
-    EXPECT_FALSE(carried.scientific);
-    EXPECT_EQ(carried.exponent, 0);
-    ASSERT_EQ(carried.digit_count, 7);
-    EXPECT_EQ(std::vector<int>(carried.digits, carried.digits + 7),
-              (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
+    const struct {
+        std::uint32_t bits;
+        real_decimal decoded;
+    } rows[] = {
+        {0x3F7FFFFE, {false, false, 0, 1000000}},   // 0.9999999, rounds to 1
+        {0x38D1B717, {false, true, -4, 1000000}},   // 0.0001, below 10^-4
+        {0x390173F8, {false, false, -4, 123}},      // 0.000123456
+        {0xB74E5C19, {true, true, -5, 1230000}},    // -0.0000123
+        {0x4B7FFFFE, {false, true, 7, 1677721}},    // 16777214
+        {0x4E6E6B28, {false, true, 9, 1000000}},    // 999999968, rounds to 1e+09
+        {0x7F7FFFFF, {false, true, 38, 3402823}},   // the largest finite value
+        {0x00000001, {false, true, -45, 1401298}},  // the smallest denormal
+        {0x4B189680, {false, true, 7, 1000000}},    // 10^7
+        {0x4B18967F, {false, false, 6, 9999999000000}}, // 9999999
+    };
+    for (const auto& row : rows) {
+        float x = from_bits(row.bits);
+        EXPECT_EQ(decode_real(x), row.decoded) << std::hex << "bits 0x" << row.bits;
+        real_decimal exact;
+        ASSERT_TRUE(decode_real_exactly(x, exact)) << std::hex << "bits 0x" << row.bits;
+        EXPECT_EQ(exact, row.decoded) << std::hex << "bits 0x" << row.bits;
+    }
+}
 
-    real_decimal boundary = decode_real(from_bits(0x38D1B717)); // 0.0001, below 10^-4
-    EXPECT_TRUE(boundary.scientific);
-    EXPECT_EQ(boundary.exponent, -4);
-    EXPECT_EQ(boundary.digit_count, 7);
-
-    real_decimal small_fixed = decode_real(from_bits(0x390173F8)); // 0.000123456
-    EXPECT_FALSE(small_fixed.scientific);
-    EXPECT_EQ(small_fixed.exponent, -4);
-    ASSERT_EQ(small_fixed.digit_count, 3) << "only the places down to 10^-6 are taken";
-    EXPECT_EQ(std::vector<int>(small_fixed.digits, small_fixed.digits + 3),
-              (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(decode_real(from_bits(0xB74E5C19)).negative);
+// At an exact half the exact decoder gives up and leaves its struct alone;
+// the text comes from the extended decoder, which rounds each of these its
+// own way.
+TEST(RealDecimal, ExactHalvesAreLeftToTheExtendedDecoder) {
+    const struct {
+        std::uint32_t bits;
+        const char* text;
+    } rows[] = {
+        {0x3F810000, "1.007812"},      // 1.0078125, fixed, down
+        {0x3C000000, "0.007813"},      // 0.0078125, fixed, up
+        {0x47C0E6B7, "98765.429687"},  // 98765.4296875
+        {0xC3000200, "-128.007813"},   // -128.0078125, up
+        {0x4B189685, "1e+07"},         // 10000005, scientific, down
+        {0x4B7FFFFF, "1.677721e+07"},  // 16777215, down to an odd digit
+    };
+    for (const auto& row : rows) {
+        float x = from_bits(row.bits);
+        real_decimal untouched{true, true, 99, 42};
+        EXPECT_FALSE(decode_real_exactly(x, untouched)) << std::hex << "bits 0x" << row.bits;
+        EXPECT_EQ(untouched, (real_decimal{true, true, 99, 42}));
+        EXPECT_EQ(text_of(x), row.text) << std::hex << "bits 0x" << row.bits;
+    }
 }
 
 // The double nearest to 1 / (2 * 10^i), recomputed with integers: the
