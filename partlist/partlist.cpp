@@ -6,6 +6,8 @@
 #include <cstdint>
 
 using console_io::end_line;
+using console_io::format_integer;
+using console_io::integer_text_size;
 using console_io::out_stream;
 
 namespace {
@@ -32,7 +34,17 @@ void genvar(integer* a, integer qty, integer c, integer n) {
 
 // Prints parts 1 to qty on one line, each followed by a blank.
 void viewvar(out_stream& out, const integer* a, integer qty) {
-    for (int i = 1; i <= qty; ++i) out << a[i] << ' ';
+    // Parts go straight into the buffer while it has room for the longest
+    // part and its blank; the rest, and every part at a terminal, where
+    // each insertion is written at once, go in as insertions.
+    int i = 1;
+    out_stream::room room = out.free_room();
+    for (; i <= qty && static_cast<std::size_t>(room.end - room.next) > integer_text_size; ++i) {
+        room.next += format_integer(a[i], room.next);
+        *room.next++ = ' ';
+    }
+    out.commit(room.next);
+    for (; i <= qty; ++i) out << a[i] << ' ';
     out << end_line;
 }
 

@@ -66,6 +66,23 @@ public:
         return *this;
     }
 
+    // The free part of the buffer, for text formatted straight into it: as
+    // much as insertions may fill without a flush, so none while unit
+    // buffering is on or once the stream has failed. What is written from
+    // next up to a pointer handed to commit counts as inserted; text that
+    // goes in this way is written exactly as insertions of it would be.
+    struct room {
+        char* next;
+        char* end;
+    };
+    room free_room() noexcept {
+        char* next = buffer_ + used_;
+        return {next, next + fast_room()};
+    }
+    void commit(const char* next) noexcept {
+        used_ = static_cast<std::size_t>(next - buffer_);
+    }
+
     // Hands everything buffered to the sink; an empty buffer costs nothing.
     void flush() noexcept {
         if (used_ != 0) hand_over();
