@@ -376,6 +376,19 @@ TEST(Partlist, WritesAFileOneLineAtATimeAndReadsNoMoreThanItNeeds) {
     }
 }
 
+// A line longer than the buffer leaves in full 512-byte blocks, counted
+// before any line-end translation, and then its rest: the parts formatted
+// straight into the buffer hand over to insertions where it fills.
+TEST(Partlist, WritesALineLongerThanTheBufferInFullBlocks) {
+    if (find_in_path("strace").empty()) GTEST_SKIP() << "strace is not installed";
+    std::vector<system_call> calls = traced_calls("32767 32767\n", {});
+    ASSERT_FALSE(calls.empty()) << "strace traced nothing";
+    // 32767 parts "1 " and the line feed: 65535 bytes, 127 blocks and 511.
+    std::vector<long> expected(127, 512);
+    expected.push_back(510 + static_cast<long>(in_build_form("\n").size()));
+    EXPECT_EQ(results_of(calls, "write", 1), expected);
+}
+
 TEST(PartlistAtATerminal, ShowsTheEchoedNumbersAndThenEveryLine) {
     pty_run tty(partlist);
     tty.send("6 3\r");

@@ -143,7 +143,7 @@ real_decimal decode_real(float x) {
     return d;
 }
 
-std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]) noexcept {
+std::size_t write_real_text(const real_decimal& d, char* text) noexcept {
     assert(d.significand < std::uint64_t{10000000} * one_million);
     assert(!d.scientific || (one_million <= d.significand && d.significand < 10 * one_million));
     char* p = text;
@@ -179,7 +179,7 @@ std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size])
     return static_cast<std::size_t>(p - text);
 }
 
-std::size_t format_real(float x, char (&text)[real_text_size]) {
+std::size_t format_real(float x, char* text) {
     // Zero of either sign is the single digit 0, without a sign.
     if (x == 0) {
         text[0] = '0';
@@ -195,6 +195,12 @@ out_stream& operator<<(out_stream& out, float value) noexcept {
     // The hardware raises the invalid-operation exception on such a value,
     // and it is trapped: the program ends whatever the stream's state.
     if (!std::isfinite(value)) raise_fp_fault(fp_invalid);
+    // Straight into the buffer when it has room for the longest text.
+    out_stream::room room = out.free_room();
+    if (static_cast<std::size_t>(room.end - room.next) >= real_text_size) {
+        out.commit(room.next + format_real(value, room.next));
+        return out;
+    }
     char text[real_text_size];
     return out.insert(text, format_real(value, text));
 }

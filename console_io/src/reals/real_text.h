@@ -59,12 +59,14 @@ real_decimal decode_real(float x);
 // true, or returns false and leaves d alone when x is an exact half.
 bool decode_real_exactly(float x, real_decimal& d) noexcept;
 
-// Writes the text of a decoded value and returns its length.
-std::size_t write_real_text(const real_decimal& d, char (&text)[real_text_size]) noexcept;
+// Writes the text of a decoded value at text, which requires room for
+// real_text_size bytes, and returns its length.
+std::size_t write_real_text(const real_decimal& d, char* text) noexcept;
 
-// Writes the text of x and returns its length: the exact decoder's digits,
-// or the extended decoder's at an exact half. Requires a finite x; the
-// caller faults on an infinity or a NaN before asking.
-std::size_t format_real(float x, char (&text)[real_text_size]);
+// Writes the text of x at text, which requires room for real_text_size
+// bytes, and returns its length: the exact decoder's digits, or the
+// extended decoder's at an exact half. Requires a finite x; the caller
+// faults on an infinity or a NaN before asking.
+std::size_t format_real(float x, char* text);
 
 } // namespace console_io

@@ -125,6 +125,41 @@ TEST(OutStream, AWriteThatMovesNothingIsAFailure) {
     EXPECT_NE(out.error(), 0);
 }
 
+// Text formatted into the free room counts as inserted and leaves with the
+// rest; a terminal or a failed stream offers no room, so text there goes
+// in as insertions, written one by one or not at all.
+TEST(OutStream, FreeRoomIsWhatInsertionsMayFillWithoutAFlush) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    out << "ab";
+    out_stream::room room = out.free_room();
+    EXPECT_EQ(room.end - room.next, static_cast<std::ptrdiff_t>(out_stream::buffer_size - 2));
+    room.next[0] = 'c';
+    room.next[1] = 'd';
+    out.commit(room.next + 2);
+    out << 'e' << end_line;
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"abcde\n"}));
+    out << "f";
+    room = out.free_room();
+    out.commit(room.next); // nothing written, nothing inserted
+    out.flush();
+    EXPECT_EQ(sink.all(), "abcde\nf");
+
+    fake_sink terminal;
+    terminal.char_device = true;
+    out_stream at_terminal(terminal, line_end::lf);
+    room = at_terminal.free_room();
+    EXPECT_EQ(room.next, room.end);
+
+    fake_sink full;
+    full.fail_after = 0;
+    out_stream failed(full, line_end::lf);
+    failed << 'x' << end_line;
+    ASSERT_TRUE(failed.failed());
+    room = failed.free_room();
+    EXPECT_EQ(room.next, room.end);
+}
+
 TEST(OutStream, DestructionFlushes) {
     fake_sink sink;
     {

@@ -43,6 +43,16 @@ inline std::size_t format_integer(std::int32_t value, char* text) noexcept {
         magnitude = 0u - magnitude;
         text[length++] = '-';
     }
+    // One and two digits, the commonest, are settled by a branch each, so
+    // that where the next text goes waits on no arithmetic.
+    if (magnitude < 10) {
+        text[length] = static_cast<char>('0' + magnitude);
+        return length + 1;
+    }
+    if (magnitude < 100) {
+        std::memcpy(text + length, digit_pairs + 2 * std::size_t{magnitude}, 2);
+        return length + 2;
+    }
     // Digits come out lowest first, so they are written from the back of
     // their place, once its length is known.
     length += decimal_length(magnitude);
