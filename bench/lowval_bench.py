@@ -45,7 +45,7 @@ PEERS = ["lowval_fromchars", "lowval_stdio", "lowval_iostream"]
 MIDVAL_COUNT = 999
 
 # Most that lowval or midval may take relative to a peer: peer -> limit.
-TARGETS = {"lowval_fromchars": 1.25, "empty": 1.15}
+TARGETS = {"lowval_fromchars": 0.90, "empty": 1.15}
 
 
 def find_programs(build):

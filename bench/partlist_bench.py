@@ -34,9 +34,9 @@ PEERS = ["partlist_write", "partlist_stdio", "partlist_iostream"]
 
 # Most that partlist may take relative to a peer: (peer, workload) -> limit.
 TARGETS = {
-    ("partlist_write", "170 6"): 1.10,
-    ("partlist_write", "155 99"): 1.15,
-    ("empty", STARTUP_INPUT): 1.10,
+    ("partlist_write", "170 6"): 1.05,
+    ("partlist_write", "155 99"): 1.05,
+    ("empty", STARTUP_INPUT): 1.05,
 }
 
 
