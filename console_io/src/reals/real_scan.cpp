@@ -233,9 +233,12 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 // registers.
 [[gnu::always_inline]] inline scan_outcome scan_real_text(scan_cursor& in, float& value) {
     // Step 1: the sign.
+    // A sign is there or not as the input has it: taken without a branch,
+    // since peek() found it in the block.
     int c = in.peek();
     bool negative = c == '-';
-    if (c == '+' || c == '-') c = in.take();
+    in.advance(c == '+' || c == '-' ? 1 : 0);
+    c = in.peek();
 
     // Step 2: the integer part and the fraction, every digit folded in the
     // same way; each fraction digit lowers the decimal exponent.
@@ -278,8 +281,11 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 scan_result scan_real(in_stream& in, float& value) { return scan_real_here(in, value); }
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
-    if (scan_cursor::begin_read(in)) {
-        scan_outcome outcome = scan_real_here(in, value).outcome;
+    // One cursor from the whitespace to the end of the Real.
+    scan_cursor cursor(in);
+    if (cursor.begin()) {
+        scan_outcome outcome = scan_real_text(cursor, value);
+        cursor.commit();
         if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
     }
     return in;

@@ -44,6 +44,11 @@ public:
     explicit scan_cursor(in_stream& in) noexcept
         : in_(&in), next_(in.data()), last_(in.data_end()), origin_(address(next_)) {}
 
+    // begin_read through this cursor, for a scanner that goes on with it,
+    // so that one cursor serves the whole read. When no conversion may
+    // begin, the cursor has handed its position back.
+    bool begin() noexcept;
+
     // As in_stream::peek() and advance(); advance() requires peek() != end.
     int peek() noexcept {
         return next_ != last_ ? static_cast<unsigned char>(*next_) : next_block();
@@ -96,17 +101,23 @@ private:
     std::uintptr_t origin_;
 };
 
-inline bool in_stream::begin_read() noexcept {
-    if (!good()) return false;
+inline bool scan_cursor::begin() noexcept {
+    if (!in_->good()) return false;
     // A read flushes first, so the prompt shows before we wait.
-    if (tie_ != nullptr) tie_->flush();
-    scan_cursor cursor(*this);
+    if (in_->tie_ != nullptr) in_->tie_->flush();
     int c;
-    while (is_space(c = cursor.peek())) cursor.advance();
-    cursor.commit();
-    if (c != end) return true;
-    fail_at_end();
+    while (is_space(c = peek())) advance();
+    if (c != in_stream::end) return true;
+    commit();
+    in_->fail_at_end();
     return false;
+}
+
+inline bool in_stream::begin_read() noexcept {
+    scan_cursor cursor(*this);
+    bool ready = cursor.begin();
+    cursor.commit();
+    return ready;
 }
 
 } // namespace console_io
