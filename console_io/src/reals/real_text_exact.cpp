@@ -35,15 +35,16 @@ constexpr int largest_power_of_five = 51;
 constexpr auto powers_of_five = [] {
     std::array<uint128, largest_power_of_five + 1> p{};
     p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    for (std::size_t k = 1; k <= largest_power_of_five; ++k) p[k] = p[k - 1] * 5;
     return p;
 }();
 
 // 10^i for 0 <= i <= 19, all of them that 64 bits hold.
+constexpr int largest_power_of_ten = 19;
 constexpr auto powers_of_ten = [] {
-    std::array<std::uint64_t, 20> p{};
+    std::array<std::uint64_t, largest_power_of_ten + 1> p{};
     p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    for (std::size_t i = 1; i <= largest_power_of_ten; ++i) p[i] = p[i - 1] * 10;
     return p;
 }();
 
@@ -183,7 +184,7 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
     // 1. The notation follows the exact value, which the extended decoder's
     // corrected exponent always matches; e is its exponent or one less.
     bool scientific = magnitude < lowest_fixed || magnitude >= lowest_above_fixed;
-    int e = floor_log10_pow2(e2 + std::bit_width(sig) - 1);
+    int e = floor_log10_pow2(e2 + static_cast<int>(std::bit_width(sig)) - 1);
 
     // 2. Scale the last place written to the units: the sixth after the
     // point, or the seventh significant digit, which one more digit than
@@ -208,7 +209,10 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
             ++e;
         }
     } else {
-        while (units >= powers_of_ten[static_cast<std::size_t>(e + real_precision + 1)]) ++e;
+        for (int next = e + real_precision + 1; units >= powers_of_ten[static_cast<std::size_t>(next)];
+             ++next) {
+            ++e;
+        }
     }
 
     d.negative = bits >> 31 != 0;
