@@ -52,6 +52,7 @@ struct scaled {
 // Returns the decimal exponent of abs_x and the mantissa in [1, 10);
 // requires a finite abs_x > 0.
 scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
+    assert(!is_negative(abs_x) && !is_zero(abs_x));
     int e = estimate_exponent(binary_exponent(abs_x));
 
     // One division or one multiplication by the power of ten.
@@ -75,6 +76,7 @@ scaled scale_to_mantissa(ext80 abs_x, fp_status& status) {
 // the mantissa, and renormalises if that carried into a new leading digit.
 // Requires 1 <= s.m < 10.
 scaled round_mantissa(scaled s, int places, fp_status& status) {
+    assert(!less(s.m, ext80_one) && less(s.m, ext80_ten));
     if (0 <= places && places < rounding_half_count) {
         s.m = add(s.m, widen(rounding_halves[places]), status);
         if (!less(s.m, ext80_ten)) {
@@ -89,7 +91,7 @@ scaled round_mantissa(scaled s, int places, fp_status& status) {
 // 0 <= count <= 13 and 0 <= m < 10. Each digit is the integer part; the
 // remainder after it is exact, and only the multiplication by ten rounds.
 std::uint64_t take_digits(ext80 m, int count, fp_status& status) {
-    assert(0 <= count && count <= 13);
+    assert(0 <= count && count <= 13 && less(m, ext80_ten));
     std::uint64_t digits = 0;
     for (int i = 0; i < count; ++i) {
         std::uint64_t digit = truncate_to_unsigned(m);

@@ -57,6 +57,7 @@ struct reciprocal {
 // Returns the reciprocal of 5^q by long division; requires 1 <= q <= 32,
 // the divisors of the floats from 10^7 up.
 constexpr reciprocal reciprocal_of_power_of_five(int q) {
+    assert(1 <= q && q <= 32);
     uint128 d = powers_of_five[static_cast<std::size_t>(q)];
     int length = 0; // d < 2^length
     while (length < 128 && (d >> length) != 0) ++length;
