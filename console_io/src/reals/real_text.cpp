@@ -102,8 +102,6 @@ std::uint64_t take_digits(ext80 m, int count, fp_status& status) {
     return digits;
 }
 
-constexpr std::uint32_t one_million = 1000000; // 10^real_precision
-
 // Writes the two digits of v at p; requires v < 100.
 void put_two_digits(std::uint32_t v, char* p) {
     assert(v < 100);

@@ -26,6 +26,10 @@ namespace console_io {
 // stream's precision 0 read as 6. No program ever changes it.
 inline constexpr int real_precision = 6;
 
+// 10^real_precision: the significand of a real_decimal counts in units of
+// the sixth place after the point.
+inline constexpr std::uint32_t one_million = 1000000;
+
 // Room for the longest text before trimming, "-1234567.750000", and a spare
 // byte; after trimming a single-precision value needs at most 14.
 inline constexpr std::size_t real_text_size = 16;

@@ -16,8 +16,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 uint128;
 
-constexpr std::uint64_t one_million = 1000000; // 10^real_precision
-
 // The magnitudes that fixed notation covers, as bit patterns, which order
 // positive floats as their values: from the float just above 10^-4 (the one
 // nearest 10^-4 lies below it, 9.99999975e-5) up to, not including, 10^7,
@@ -191,7 +189,7 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
     // point, or the seventh significant digit, which one more digit than
     // asked for shows to be the one after e + 1.
     scaled_integer s = scale(sig, e2, scientific ? real_precision - e : real_precision);
-    if (scientific && s.units >= 10 * one_million) {
+    if (scientific && s.units >= std::uint64_t{10} * one_million) {
         s = drop_digit(s);
         ++e;
     }
@@ -205,7 +203,7 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
     // the exponent is that of the rounded value, which the estimate can
     // fall short of by two.
     if (scientific) {
-        if (units == 10 * one_million) {
+        if (units == std::uint64_t{10} * one_million) {
             units = one_million;
             ++e;
         }
