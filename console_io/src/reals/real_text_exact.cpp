@@ -5,6 +5,8 @@
 // then says how to round, and whether the value is an exact half.
 #include "reals/real_text.h"
 
+#include "ext80/wide_int.h"
+
 #include <array>
 #include <bit>
 #include <cassert>
@@ -13,8 +15,6 @@
 
 namespace console_io {
 namespace {
-
-__extension__ typedef unsigned __int128 uint128;
 
 // The magnitudes that fixed notation covers, as bit patterns, which order
 // positive floats as their values: from the float just above 10^-4 (the one
@@ -57,8 +57,7 @@ struct reciprocal {
 constexpr reciprocal reciprocal_of_power_of_five(int q) {
     assert(1 <= q && q <= 32);
     uint128 d = powers_of_five[static_cast<std::size_t>(q)];
-    int length = 0; // d < 2^length
-    while (length < 128 && (d >> length) != 0) ++length;
+    int length = 128 - countl_zero128(d);
     // 2^(length - 1) <= d < 2^length puts 2^shift / d in (2^63, 2^64);
     // never 2^64, as no power of five is a power of two.
     int shift = length - 1 + 64;
