@@ -265,10 +265,10 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     return scan_outcome::ok;
 }
 
-// scan_real itself, always inlined into the read of a Real too, so that
-// a program's read costs one call.
-[[gnu::always_inline]] inline scan_result scan_real_here(in_stream& in, float& value) {
-    scan_cursor cursor(in);
+// scan_real on a cursor, always inlined into the read of a Real too, so
+// that a program's read costs one call.
+[[gnu::always_inline]] inline scan_result scan_real_with(scan_cursor& cursor, in_stream& in,
+                                                         float& value) {
     float read = 0;
     scan_outcome outcome = scan_cursor::settled(in, scan_real_text(cursor, read));
     cursor.commit();
@@ -278,14 +278,16 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 
 } // namespace
 
-scan_result scan_real(in_stream& in, float& value) { return scan_real_here(in, value); }
+scan_result scan_real(in_stream& in, float& value) {
+    scan_cursor cursor(in);
+    return scan_real_with(cursor, in, value);
+}
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
     // One cursor from the whitespace to the end of the Real.
     scan_cursor cursor(in);
     if (cursor.begin()) {
-        scan_outcome outcome = scan_real_text(cursor, value);
-        cursor.commit();
+        scan_outcome outcome = scan_real_with(cursor, in, value).outcome;
         if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
     }
     return in;
