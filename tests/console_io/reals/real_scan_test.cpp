@@ -4,6 +4,7 @@
 #include "console_io/real_io.h"
 #include "console_io/reals/scaling_reference.h"
 #include "support/fakes.h"
+#include "support/stream_rest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ std::string hex(std::uint32_t bits) {
     return text;
 }
 
-std::string rest_of(in_stream& in) {
-    std::string rest;
-    scan_cursor cursor(in);
-    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
-    cursor.commit();
-    return rest;
-}
+using testing::rest_of;
 
 std::string zeros(std::size_t n) { return std::string(n, '0'); }
 

@@ -4,6 +4,7 @@
 #include "console_io/real_io.h"
 #include "streams/scan_cursor.h"
 #include "support/fakes.h"
+#include "support/stream_rest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 using testing::fake_sink;
 using testing::fake_source;
 
-std::string rest_of(in_stream& in) {
-    std::string rest;
-    scan_cursor cursor(in);
-    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
-    cursor.commit();
-    return rest;
-}
+using testing::rest_of;
 
 TEST(InStream, ReadsBlocksOf512BytesAndNoFurther) {
     fake_source source(std::string(1500, '7'));

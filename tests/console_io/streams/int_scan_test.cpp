@@ -1,6 +1,7 @@
 #include "streams/int_scan.h"
 
 #include "support/fakes.h"
+#include "support/stream_rest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ namespace {
 
 using testing::fake_source;
 
-std::string rest_of(in_stream& in) {
-    std::string rest;
-    scan_cursor cursor(in);
-    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) rest += static_cast<char>(c);
-    cursor.commit();
-    return rest;
-}
+using testing::rest_of;
 
 constexpr std::int16_t untouched = 1234;
 
