@@ -45,6 +45,15 @@ ext80 tabled_power_of_ten(int n);
 // stays right where it is within the range.
 ext80 scale_decimal(ext80 digits, std::int64_t exponent);
 
+// 10^n for 0 <= n <= 19, every power of ten that 64 bits hold: for digit
+// strings folded in integers, and the digits of a printed Real.
+inline constexpr auto powers_of_ten_64 = []() {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
+    return p;
+}();
+
 // 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
 // these are the significands of the powers of ten that the extended format
 // holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65.

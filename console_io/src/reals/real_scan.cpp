@@ -4,7 +4,6 @@
 #include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -69,14 +68,6 @@ inline void fold(digit_fold& digits, unsigned digit) {
     }
 }
 
-// 10^n for 0 <= n <= 18.
-constexpr auto small_powers_of_ten = []() {
-    std::array<std::uint64_t, 19> p{};
-    p[0] = 1;
-    for (std::size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
-    return p;
-}();
-
 // n digits of value v folded in one step, 1 <= n <= 8, v < 10^n. While
 // the digits so far are below 10^(19 - n), every value before the last of
 // the n single folds stays below 10^18 and so below fold_limit: each fold
@@ -85,12 +76,12 @@ constexpr auto small_powers_of_ten = []() {
 inline void fold_run(digit_fold& digits, std::uint64_t v, int n) {
     assert(n >= 1 && n <= 8);
     auto k = static_cast<std::size_t>(n);
-    if (digits.small < small_powers_of_ten[19 - k]) [[likely]] {
-        digits.small = digits.small * small_powers_of_ten[k] + v;
+    if (digits.small < powers_of_ten_64[19 - k]) [[likely]] {
+        digits.small = digits.small * powers_of_ten_64[k] + v;
         return;
     }
     for (std::size_t i = k; i-- > 0;) {
-        fold(digits, static_cast<unsigned>(v / small_powers_of_ten[i] % 10));
+        fold(digits, static_cast<unsigned>(v / powers_of_ten_64[i] % 10));
     }
 }
 

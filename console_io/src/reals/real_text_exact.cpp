@@ -6,6 +6,7 @@
 #include "reals/real_text.h"
 
 #include "ext80/wide_int.h"
+#include "reals/decimal_scale.h"
 
 #include <array>
 #include <bit>
@@ -30,19 +31,10 @@ static_assert(static_cast<double>(std::bit_cast<float>(lowest_above_fixed)) == 1
 // 5^k for 0 <= k <= 51: 5^51, the largest, is below 2^119. The scaling of
 // the smallest denormal, 1.4e-45, to seven digits needs 10^51.
 constexpr int largest_power_of_five = 51;
-constexpr auto powers_of_five = [] {
+constexpr auto wide_powers_of_five = [] {
     std::array<uint128, largest_power_of_five + 1> p{};
     p[0] = 1;
     for (std::size_t k = 1; k <= largest_power_of_five; ++k) p[k] = p[k - 1] * 5;
-    return p;
-}();
-
-// 10^i for 0 <= i <= 19, all of them that 64 bits hold.
-constexpr int largest_power_of_ten = 19;
-constexpr auto powers_of_ten = [] {
-    std::array<std::uint64_t, largest_power_of_ten + 1> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i <= largest_power_of_ten; ++i) p[i] = p[i - 1] * 10;
     return p;
 }();
 
@@ -56,7 +48,7 @@ struct reciprocal {
 // the divisors of the floats from 10^7 up.
 constexpr reciprocal reciprocal_of_power_of_five(int q) {
     assert(1 <= q && q <= 32);
-    uint128 d = powers_of_five[static_cast<std::size_t>(q)];
+    uint128 d = wide_powers_of_five[static_cast<std::size_t>(q)];
     int length = 128 - countl_zero128(d);
     // 2^(length - 1) <= d < 2^length puts 2^shift / d in (2^63, 2^64);
     // never 2^64, as no power of five is a power of two.
@@ -117,7 +109,7 @@ scaled_integer scale(std::uint32_t sig, int e2, int k) {
     if (k >= 0) {
         // sig * 5^k * 2^(e2 + k): the product is below 2^128 for every
         // float and every k the decoder asks for.
-        uint128 product = static_cast<uint128>(sig) * powers_of_five[static_cast<std::size_t>(k)];
+        uint128 product = static_cast<uint128>(sig) * wide_powers_of_five[static_cast<std::size_t>(k)];
         int s = -(e2 + k); // the bits of the product below the point
         if (s <= 0) return {static_cast<std::uint64_t>(product << -s), tail::zero};
         assert(s < 128);
@@ -135,7 +127,7 @@ scaled_integer scale(std::uint32_t sig, int e2, int k) {
     int t = e2 - q;
     assert(0 <= t && t <= 72);
     const reciprocal& r = reciprocals[static_cast<std::size_t>(q)];
-    uint128 d = powers_of_five[static_cast<std::size_t>(q)];
+    uint128 d = wide_powers_of_five[static_cast<std::size_t>(q)];
     uint128 n = static_cast<uint128>(sig) << t;
     assert(r.shift - t >= 0 && r.shift - t < 128);
     auto units = static_cast<std::uint64_t>((static_cast<uint128>(sig) * r.m) >> (r.shift - t));
@@ -207,7 +199,7 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
             ++e;
         }
     } else {
-        for (int next = e + real_precision + 1; units >= powers_of_ten[static_cast<std::size_t>(next)];
+        for (int next = e + real_precision + 1; units >= powers_of_ten_64[static_cast<std::size_t>(next)];
              ++next) {
             ++e;
         }
