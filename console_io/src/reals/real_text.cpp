@@ -9,9 +9,10 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace console_io {
+
+using int_text_detail::put_two_digits;
 
 // Each literal is converted to the nearest double, which is what the table
 // stands for; the test recomputes every entry from exact decimal arithmetic.
@@ -100,12 +101,6 @@ std::uint64_t take_digits(ext80 m, int count, fp_status& status) {
         m = mul(sub(m, from_unsigned(digit), status), ext80_ten, status);
     }
     return digits;
-}
-
-// Writes the two digits of v at p; requires v < 100.
-void put_two_digits(std::uint32_t v, char* p) {
-    assert(v < 100);
-    std::memcpy(p, int_text_detail::digit_pairs + 2 * std::size_t{v}, 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // Integers through the output stream instead.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,12 @@ inline constexpr char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// Writes the two digits of v at p; requires v < 100.
+inline void put_two_digits(std::uint32_t v, char* p) noexcept {
+    assert(v < 100);
+    std::memcpy(p, digit_pairs + 2 * std::size_t{v}, 2);
+}
 
 constexpr std::size_t decimal_length(std::uint32_t m) {
     std::size_t length = 1;
@@ -50,7 +57,7 @@ inline std::size_t format_integer(std::int32_t value, char* text) noexcept {
         return length + 1;
     }
     if (magnitude < 100) {
-        std::memcpy(text + length, digit_pairs + 2 * std::size_t{magnitude}, 2);
+        put_two_digits(magnitude, text + length);
         return length + 2;
     }
     // Digits come out lowest first, so they are written from the back of
@@ -59,10 +66,10 @@ inline std::size_t format_integer(std::int32_t value, char* text) noexcept {
     char* p = text + length;
     for (; magnitude >= 100; magnitude /= 100) {
         p -= 2;
-        std::memcpy(p, digit_pairs + 2 * std::size_t{magnitude % 100}, 2);
+        put_two_digits(magnitude % 100, p);
     }
     if (magnitude >= 10) {
-        std::memcpy(p - 2, digit_pairs + 2 * std::size_t{magnitude}, 2);
+        put_two_digits(magnitude, p - 2);
     } else {
         p[-1] = static_cast<char>('0' + magnitude);
     }
