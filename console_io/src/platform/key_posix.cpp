@@ -15,8 +15,9 @@ namespace {
 constexpr int escape = 27;
 
 // How long the byte after an escape or a UTF-8 lead byte may take to count
-// as part of the same key. A terminal sends a whole sequence at once, so this only has to cover
-// a slow line; a person cannot type two keys this quickly.
+// as part of the same key. A terminal sends a whole sequence at once, so
+// this only has to cover a slow line; a person cannot type two keys this
+// quickly.
 constexpr int sequence_gap_ms = 100;
 
 int next_in_sequence() { return read_input_byte_within(sequence_gap_ms); }

@@ -14,14 +14,8 @@ out_stream out(platform::standard_output(), platform::standard_line_end());
 in_stream in(platform::standard_input(), &out);
 
 namespace {
+
 console standard{out, in, platform::standard_error(), wait_for_key};
-} // namespace
-
-line_end build_line_end() { return platform::standard_line_end(); }
-
-console& standard_console() noexcept { return standard; }
-
-namespace {
 
 void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
     if (n > message::capacity - size) n = message::capacity - size;
@@ -30,6 +24,10 @@ void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
 }
 
 } // namespace
+
+line_end build_line_end() { return platform::standard_line_end(); }
+
+console& standard_console() noexcept { return standard; }
 
 message& message::operator<<(const char* text) noexcept {
     append(text_, size_, text, std::strlen(text));
@@ -42,9 +40,10 @@ message& message::operator<<(const message& other) noexcept {
 }
 
 message& message::operator<<(int value) noexcept {
-    char text[integer_text_size + 1];
-    text[format_integer(value, text)] = '\0';
-    return *this << text;
+    char text[integer_text_size];
+    std::size_t length = format_integer(value, text);
+    append(text_, size_, text, length);
+    return *this;
 }
 
 void write_line(byte_sink& sink, const message& line) noexcept {
