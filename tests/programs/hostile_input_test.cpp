@@ -5,6 +5,7 @@
 // Each test runs the built binaries as processes and compares exact bytes
 // and the way each process ended; memory is measured on the process itself.
 
+#include "support/program_paths.h"
 #include "support/process_state.h"
 #include "support/program_runs.h"
 #include "support/program_text.h"
@@ -32,18 +33,10 @@
 #include <unistd.h>
 #include <vector>
 
-#if !defined(PARTLIST_PATH) || !defined(MIDVAL_PATH) || !defined(LOWVAL_PATH)
-#error "PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH must name the binaries under test"
-#endif
-
 namespace console_io::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string partlist = PARTLIST_PATH;
-const std::string midval = MIDVAL_PATH;
-const std::string lowval = LOWVAL_PATH;
 
 // Inputs run to megabytes: a trace shows their start and their length.
 constexpr std::size_t traced_bytes = 60;

@@ -3,6 +3,7 @@
 // with the other side late; a terminal that hangs up in the middle of a
 // number or during the key wait; and a stack limit of 64 KiB.
 
+#include "support/program_paths.h"
 #include "support/program_runs.h"
 #include "support/program_text.h"
 #include "support/process_state.h"
@@ -22,18 +23,10 @@
 #include <thread>
 #include <vector>
 
-#if !defined(PARTLIST_PATH) || !defined(MIDVAL_PATH) || !defined(LOWVAL_PATH)
-#error "PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH must name the binaries under test"
-#endif
-
 namespace console_io::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string partlist = PARTLIST_PATH;
-const std::string midval = MIDVAL_PATH;
-const std::string lowval = LOWVAL_PATH;
 
 struct program_input {
     const std::string* program;

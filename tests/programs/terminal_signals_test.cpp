@@ -5,6 +5,7 @@
 // the stops of job control during the key wait: the terminal is as found
 // while the program is stopped, and the wait goes on once it continues.
 
+#include "support/program_paths.h"
 #include "support/job_shell.h"
 #include "support/process_state.h"
 #include "support/program_text.h"
@@ -23,10 +24,6 @@
 #include <termios.h>
 #include <thread>
 #include <vector>
-
-#if !defined(PARTLIST_PATH) || !defined(MIDVAL_PATH) || !defined(LOWVAL_PATH)
-#error "PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH must name the binaries under test"
-#endif
 
 namespace console_io::testing {
 namespace {
