@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the whole-process benchmarks share: paired ratios and system-call counts."""
 
 import re

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times lowval against the same series rule written the usual ways.
 
 lowval reads 8 million mixed Reals ended by a zero (about 62 MB, written by

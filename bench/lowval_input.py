@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the input of lowval's benchmark: a series of Reals ended by a zero.
 
 The series mixes the forms a person or a program would type: integers, one

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times partlist against the same enumeration written the usual ways.
 
 Every peer prints the same lines as partlist (checked first), so the times

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Runs a program and reports its peak memory: peak_rss PROGRAM [ARG...]
  * runs PROGRAM with the standard streams it was given, then writes the
  * child's ru_maxrss in KiB and a line feed on standard error, and ends with

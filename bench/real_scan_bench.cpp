@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading Reals: the library's in_stream over a memory source, against
 // std::from_chars<float> and strtof over the same text. Each benchmark
 // reports ns/number.

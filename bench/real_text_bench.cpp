@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the text of one Real, beside the standard library's shortest
 // round-trip text and printf's "%g", on two sets of values:
 // - a fixed list that covers both notations, denormals, exact halves and a

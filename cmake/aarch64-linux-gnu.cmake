@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Arm Linux with Debian's cross compiler
 # (g++-aarch64-linux-gnu), whose programs and tests run on this machine
 # under the user-mode emulator (qemu-user or qemu-user-static); no binfmt

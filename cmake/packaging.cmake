@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The packages of the project, built by `cpack` in the build directory (or
 # the `package` target) from what `cmake --install` puts in place, so the
 # programs must be built first. The version is the project's own, set once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # With CONSOLE_IO_SANITIZE, every target of the build, the library, the
 # programs, the tests and the harness, is compiled and linked with the
 # address and undefined-behaviour sanitizers. The first fault ends the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The whole-program tests start each program through the command in the
 # environment variable CONSOLE_IO_TEST_WRAPPER when it is set and not empty:
 # its words, separated by blanks, go before the program's path and

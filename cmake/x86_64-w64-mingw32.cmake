@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's mingw-w64 compilers
 # (g++-mingw-w64-x86-64-posix), whose programs and tests run on this
 # machine under wine (packages wine64 and wine). The -posix compilers are

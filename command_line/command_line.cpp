@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared command line. Every answer goes through the program's own
 // console, so --help and --version follow the same line ends and report a
 // failed write as the programs' work does.

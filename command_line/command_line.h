@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line that partlist, midval and lowval share: without
 // arguments a program does its work; --help and --version answer on
 // standard output and touch neither standard input nor the key; anything

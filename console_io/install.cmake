@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The library as other programs use it: `cmake --install` with the
 # component `development` puts the headers, the archive, a CMake package
 # (find_package(console_io CONFIG) gives console_io::console_io) and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // echo_numbers: reads an Integer and a Real from standard input and prints
 // them back on one line, by the same rules as partlist, midval and lowval.
 #include <console_io/console.h>

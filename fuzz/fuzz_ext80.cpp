@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holds the software extended type against the hardware it stands for:
 // on x86-64 `long double` is the 80-bit extended format, computed by the
 // x87 unit. Every 20 bytes of input are two operands of 10 bytes each, in

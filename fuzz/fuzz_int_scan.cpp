@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads Integers from fuzzer input until the stream fails, and holds every
 // read against the rules written out plainly: the outcome, the value, how
 // much each read consumes, where it stops, that the tied output stream is

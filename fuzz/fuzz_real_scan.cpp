@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads Reals from fuzzer input until the stream fails, and holds every
 // read against a plain recogniser of the Real form (outcome, count
 // consumed, stopping point) and against the value that the x86-64 `long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints Reals from fuzzer bit patterns, four bytes each, and checks their
 // text: its length, its form (fixed or scientific by the notation rule,
 // trimmed, a two-digit exponent), that it is the value rounded at the last

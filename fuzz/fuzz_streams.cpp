@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole input streams through the work of lowval and midval, the programs'
 // own code on a console of fakes (running the built programs would be far
 // too slow). Checked against an independent reading of the same input: the

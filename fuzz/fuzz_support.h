@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a failed check that the fuzzer keeps as a
 // crash, the text that the input stream must see for a given input, and a
 // source that hands the input over in chunks chosen by the fuzzer and

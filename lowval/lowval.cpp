@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lowval's work: the smallest of the numbers before the zero; the end of
 // the input ends the series as a zero would. The key's code is the exit
 // status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lowval: reads real numbers up to a zero, prints the smallest of them and
 // waits for a key.
 #pragma once

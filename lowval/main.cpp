@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lowval: prints the smallest of a series of real numbers ended by a zero,
 // then waits for a key (see lowval.h). Its command line takes only --help
 // and --version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // midval: prints the middle value of a list of real numbers in the order
 // entered, then waits for a key (see midval.h). Its command line takes
 // only --help and --version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // midval's work: the middle element when the count is odd, the mean of the
 // two middle elements when it is even. The list is not sorted. The key's
 // code is the exit status.

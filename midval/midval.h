@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // midval: asks for a count and then for that many real numbers, prints the
 // middle value of the list in the order entered and waits for a key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // partlist: prints every partition of n into exactly k positive parts (see
 // partlist.h). Its command line takes only --help and --version.
 

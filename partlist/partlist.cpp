@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // partlist's work. All arithmetic on the parts is 16-bit and wraps, as the
 // Integers it reads do.
 

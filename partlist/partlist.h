@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // partlist: reads n and k and prints every partition of n into exactly k
 // positive parts, one line each, every part followed by a blank. Each
 // partition is non-decreasing, and they come in lexicographic order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the text of every finite single-precision value, both signs, on all
 // cores, in one of two ways:
 // - against the slow reference of slow_decimal.h (the default, or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a fuzz build for the given number of seconds
 # each, on a copy of its seed corpus in a temporary directory, so that the
 # seeds in the tree stay as they are. Exits 1 when a target reports a crash,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A slow, independent reference for the text of a Real.
 //
 // It shares no code with the library: the exact decimal value of the float

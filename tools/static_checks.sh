@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Static checks of the library and the programs (console_io/,
 # command_line/, partlist/, midval/, lowval/; the tests are not checked):
 # clang-tidy with the checks of .clang-tidy, then cppcheck. Exits 1 when either finds anything.

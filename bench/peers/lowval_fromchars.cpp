@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lowval written by hand for speed, as the yardstick it is measured
 // against: read(2) in blocks of 1 MiB, whitespace skipped by hand, and
 // std::from_chars<float> for each number. Same series rule (a zero or the

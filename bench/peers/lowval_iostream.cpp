@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lowval written the obvious C++ way, as a yardstick for the real one:
 // std::cin >> for each number, std::cout for the result. Same series rule
 // (a zero or the end of the input ends it), same starting value, same

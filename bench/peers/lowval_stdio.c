@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* lowval written with C stdio, as a yardstick for the real one: getc for
  * every character, strtof for each number. Same series rule (a zero or the
  * end of the input ends it), same starting value, same result line. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // partlist written the obvious C++ way, as a yardstick for the real one:
 // iostreams for reading and printing, std::endl to end and flush each line.
 // The enumeration is the same, in 16-bit arithmetic.

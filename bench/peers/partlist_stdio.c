@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* partlist written with C stdio, as a yardstick for the real one: scanf to
  * read, printf for each part, and fflush after each line so that every line
  * leaves at once, as partlist's do. The enumeration is the same, in 16-bit

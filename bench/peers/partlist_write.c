@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* partlist written by hand for speed, as the yardstick that the real one is
  * held to: each line is formatted into one buffer and leaves in a single
  * write(2), with no library layer in between. The enumeration is the same,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of the command line that the three programs share:
 // --help and --version answer on standard output, any other argument is
 // refused on standard error with status 2, and neither reads standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of midval: the built binary runs as its own process
 // with real files, pipes, devices and a terminal on its standard streams,
 // and every test compares the exact bytes it writes and the status it ends

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the release checks share, sourced by each: a scratch directory that
 # goes away at the end, failures that are counted, so that one run reports
 # every check that failed, and a run of a program with exact bytes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the example program of examples/ as an outside project would,
 # against an installed copy of the library: with g++ through CMake's
 # find_package, and with clang++ through pkg-config. Runs both on fixed

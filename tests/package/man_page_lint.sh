@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats each manual page with every groff warning on and fails on any
 # message: a page that warns is a page that renders wrong somewhere.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages from a built tree, unpacks them into a scratch
 # root and uses them from there: console-numbers must carry the three
 # programs, working, and their manual pages; libconsole-io-dev the library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of all three programs against hostile input and
 // broken surroundings: binary bytes, carriage returns and Ctrl-Z inside
 // numbers, numbers and exponents of millions of digits, a gigabyte of

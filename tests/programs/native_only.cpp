@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // These tests start the programs themselves and watch the processes from the
 // outside (their blocking system call, their peak memory, their signals).
 // Under an emulator those belong to the emulator, not to the program, so a

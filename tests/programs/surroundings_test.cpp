@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of all three programs in the surroundings that real
 // parents and terminals give them: pipes that a parent left non-blocking,
 // with the other side late; a terminal that hangs up in the middle of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals that end the programs while they sit at a terminal: during line
 // input, before the Enter, and during the key wait of midval and lowval.
 // However a program dies, it dies of that signal, and the terminal's

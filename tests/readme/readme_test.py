@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs what the README tells a newcomer to run, so that it cannot go stale.
 
 - Every example (a ```console block) is replayed: each "$ " line runs

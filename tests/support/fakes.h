@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-ins for standard output and standard input, so that the streams can
 // be watched byte by byte without a terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/job_shell.h"
 #include "support/run_program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shell's job control in miniature, for tests of a program stopped and
 // continued at its terminal. A session leader, the stand-in for the shell,
 // takes a new pseudo-terminal as its controlling terminal and runs the

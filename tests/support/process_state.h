@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a test can see of a program it runs: where the process waits, as
 // the kernel shows it, and how it ended, as text a failed check can show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three built programs, for the test suites that run all of them. The
 // build names them in PARTLIST_PATH, MIDVAL_PATH and LOWVAL_PATH.
 #pragma once

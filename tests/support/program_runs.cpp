@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/program_runs.h"
 
 #include "support/program_text.h"

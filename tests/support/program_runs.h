@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a whole-program test checks a run: the ending it expects, and the
 // ways of connecting standard input and output that every program must
 // give the same bytes through, or must report as a failed write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/program_text.h"
 
 #include "console_io/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text that the whole-program tests build and compare: the programs' output
 // in this build's line-end form and as a terminal shows it, bytes made
 // readable for traces, input padded out to the input stream's blocks, and

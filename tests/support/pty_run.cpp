@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/pty_run.h"
 #include "support/run_program.h"
 

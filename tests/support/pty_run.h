@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program on a terminal of its own, so that a test can type at it and
 // read what the screen shows, as a person at a console would.
 //

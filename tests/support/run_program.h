@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as its own process, the way a user or a script would:
 // standard input from a file, a pipe (fed whole or in small pieces), /dev/null
 // or closed; standard output to a file, a pipe, /dev/full or closed; standard

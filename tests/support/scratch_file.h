@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file in the temporary directory for a program's standard input or
 // output when it runs at a terminal, removed again at the end of the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an input stream has not yet delivered, for the checks of the
 // library's tests; they reach the scanners' cursor through the library's
 // internals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/terminal_steps.h"
 
 #include "support/process_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps of a test that types at a program on a terminal of its own: waiting
 // for the program to reach its key wait, and ending it with a key.
 #pragma once

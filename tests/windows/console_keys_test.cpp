@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key wait at a real Windows console: key_feeder, a Windows program,
 // runs on a pseudo-terminal of its own, so that wine gives it a console,
 // and drives lowval's key wait there with key events (see key_feeder.cpp).

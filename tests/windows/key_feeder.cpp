@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_feeder: drives the key wait of a program at a real console. For each
 // case it sets the console's input mode, starts the program (lowval) on the
 // console, types a line for it as key events, waits until the program has

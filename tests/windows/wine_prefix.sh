@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prepares the wine prefix that the Windows build's tests share, or stops
 # and removes it. WINEPREFIX names it (CTest sets it for every test).
 #

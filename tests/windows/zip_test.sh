@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows ZIP archive from a built tree, checks that it holds
 # exactly the three programs, the read-me and the change log in one folder,
 # and runs a program from the unpacked archive (through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ends that the streams talk to: a byte_sink takes the output
 // stream's bytes, a byte_source gives the input stream its bytes, each
 // transfer reporting what it moved in an io_result; write_all hands a whole

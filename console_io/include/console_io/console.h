@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program works with, and the header a program starts from: the
 // console (standard output and input as streams, standard error for its
 // messages, the key wait) as standard_console() gives it, a message line

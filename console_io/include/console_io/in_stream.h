@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input stream: every formatted read of a program goes through one. It
 // reads Integers (16-bit, decimal, octal after a 0 or hexadecimal after 0x,
 // wrapping to 16 bits), and Reals through real_io.h, and says why a read

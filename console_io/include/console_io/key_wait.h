@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key wait: wait_for_key() and getch() read one unechoed key, straight
 // from standard input past the input stream's buffer, and leave the
 // terminal as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output stream: everything a program prints goes through one of these:
 // texts, characters and Integers in plain decimal here, Reals through
 // real_io.h, and end_line to end a line.

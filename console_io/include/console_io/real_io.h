@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reals on the streams: single-precision values read through an 80-bit
 // extended type computed in software, so that every platform gives the
 // same bits, and printed by the Real rule (fixed notation from 0.0001 up to

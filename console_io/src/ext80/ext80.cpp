@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core of the software extended type that every operation shares: how
 // operands are classified, what NaN operands give, and the rounding of
 // results that overflow or are tiny.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80-bit extended-precision value type, carried out in software so that
 // every platform and compiler computes the same bits, whatever its own
 // `long double` is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparisons of the software extended type and its integer part.
 #include "ext80/ext80_internal.h"
 

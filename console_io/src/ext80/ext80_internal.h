@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the operations of the software extended type share: the unpacked
 // form they compute in, the sorting of operands into the classes that need
 // no arithmetic, the answers for NaN operands, and the one rounding step.

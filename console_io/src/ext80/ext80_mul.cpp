@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication of the software extended type.
 #include "ext80/ext80_internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Narrowing of the software extended type to single precision.
 #include "ext80/ext80_internal.h"
 

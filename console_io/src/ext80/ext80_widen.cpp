@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact conversions into the software extended type: every float,
 // double and 64-bit integer has a value of the format, and it has room for
 // every exponent they reach, so nothing here rounds or raises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 128-bit integer steps under the extended type's arithmetic, shared
 // with Real reading, which scales a 64-bit digit string in the same way.
 // Plain integer work: nothing here knows the extended format.

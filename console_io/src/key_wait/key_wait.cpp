@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_io/key_wait.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's input mode for the key wait, and the control handler that
 // keeps a program ended meanwhile from leaving the console without line
 // input or echo.

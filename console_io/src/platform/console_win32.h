@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console under the Windows key wait: its input mode for one key.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The errors of the standard handles, told as on POSIX. A user who meets a
 // full disk or a closed pipe reads the same words on either system; only a
 // failure that POSIX has no name for keeps Windows' own description.

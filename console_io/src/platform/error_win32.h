@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows error codes in the terms the streams speak: errno values, so that
 // retrying an interrupted transfer and the messages of a failed one read the
 // same as on POSIX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX key read. At a terminal, a key with no character code of its own (a
 // cursor or function key) arrives as an escape sequence; it is read to its
 // end and counts as code 0, so that nothing of it is left for whatever reads

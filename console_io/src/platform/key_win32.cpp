@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows key read. At a console, keys come as key events: each press
 // of a key that is more than a modifier ends the wait with its character
 // code, or 0 when it has none (a cursor or function key). Redirected input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seam: everything the library asks of the operating system
 // goes through here, so that the rest of the library is plain computation.
 // Each platform has its own files beside this one (*_posix.cpp, *_win32.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the seam: the standard handles, read and written with
 // ReadFile and WriteFile. The C run-time library's read and write are not
 // used: in text mode they would turn line ends and Ctrl-Z into something

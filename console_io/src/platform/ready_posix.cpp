@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ready_posix.h"
 
 #include <cerrno>

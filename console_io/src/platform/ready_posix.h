@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for a descriptor that is not ready yet. A parent may hand over
 // standard input, output or error with O_NONBLOCK set on the open file they
 // share (event-loop runtimes do), and the flag is theirs to keep: a read or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal side of the key wait: single bytes from standard input, and
 // the single-key mode of a terminal, with the signal handling that keeps a
 // killed or stopped program from leaving the terminal without echo or line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal under the POSIX key wait: single bytes from standard input,
 // and the single-key mode of a terminal.
 #pragma once

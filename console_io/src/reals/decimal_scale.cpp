@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reals/decimal_scale.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Powers of ten and the scaling of a decimal digit string by one, in the
 // software extended type: digits × 10^exponent is one extended multiply by
 // 10^exponent, or one divide by 10^-exponent, with the power of ten that

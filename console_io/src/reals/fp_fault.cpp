@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reals/fp_fault.h"
 
 #include "console_io/console.h"

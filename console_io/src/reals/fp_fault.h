@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floating-point fault: a trapped exception ends the program at once
 // with a report on standard error and exit status 3, without flushing the
 // output stream, so text still in its buffer is never written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a Real from the input stream: its syntax and the folding of its
 // digits; the scaling by the power of ten is in decimal_scale.h.
 #pragma once

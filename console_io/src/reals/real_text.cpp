@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reals/real_text.h"
 
 #include "console_io/detail/int_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a Real: six places after the point, in fixed notation when
 // the decimal exponent lies in -4..6 (from 0.0001 up to 10^7) and in
 // scientific notation otherwise, trailing zeros and a bare point dropped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact decoder: a float is sig * 2^e2 with sig below 2^24, so its value
 // times the power of ten that brings the last place written to the units is
 // an integer multiple of a power of two, or a quotient by a power of five,

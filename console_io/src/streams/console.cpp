@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_io/console.h"
 
 #include "console_io/detail/int_text.h"

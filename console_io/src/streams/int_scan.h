@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading an Integer from the input stream, once the read has passed the
 // failed-stream check, the flush of the tied stream and the whitespace
 // (scan_cursor::begin_read).

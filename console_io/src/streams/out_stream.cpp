@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_io/out_stream.h"
 
 #include <cassert>

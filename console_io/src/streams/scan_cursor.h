@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scanners' side of the input stream: a cursor over its block, the
 // common steps that come before every conversion, and the character
 // classes of the number forms.

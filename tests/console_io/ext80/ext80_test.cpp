@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the software extended type bit for bit and flag for flag: against
 // the processor's own 80-bit format where the platform has one, and against
 // hand-computed bit patterns on every platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_wait_probe: reads one Integer through the input stream, so that the
 // stream takes in a line (at a terminal) or a block (from a file), prints
 // "ready N", waits for one key and prints "key CODE". At a terminal it then

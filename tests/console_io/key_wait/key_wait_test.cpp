@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key wait, watched from outside: the probe program reads an Integer,
 // prints "ready N", waits for a key and prints "key CODE", on a terminal of
 // its own or with its input redirected.

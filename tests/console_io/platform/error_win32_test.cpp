@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows error codes, told in the words POSIX gives the same failures.
 #include "platform/error_win32.h"
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the platform seam, on real handles: pipes, a file,
 // the NUL device and handles that are not open, put in place of the
 // standard handles with SetStdHandle, as a parent process would hand them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reals/real_scan.h"
 
 #include "console_io/out_stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deterministic sample of the exhaustive sweeps (tools/exhaustive_real_text):
 // the same comparisons, of the text against the slow reference and of the
 // exact decoder against the extended one, on about a million values chosen

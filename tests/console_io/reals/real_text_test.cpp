@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reals/real_text.h"
 
 #include "console_io/real_io.h"

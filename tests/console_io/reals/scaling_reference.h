@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Real tests hold the library's decimal scaling against: the
 // scaling by its definition, and digit strings that reach every width.
 #pragma once

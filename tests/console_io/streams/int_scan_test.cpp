@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "streams/int_scan.h"
 
 #include "support/fakes.h"

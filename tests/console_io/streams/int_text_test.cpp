@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_io/detail/int_text.h"
 
 #include <gtest/gtest.h>

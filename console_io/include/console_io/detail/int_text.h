@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of an Integer: decimal digits without leading zeros, a minus sign
 // in front of a negative value, nothing in front of zero or a positive one.
 // Installed because out_stream.h formats inline with it; a program prints
