@@ -84,7 +84,7 @@ void skip_continuation_bytes(int lead) {
 
 } // namespace
 
-int read_key() noexcept {
+key_press read_key() noexcept {
     single_key_mode mode;
     int c = read_input_byte();
     // A terminal in single-key mode has no end of input: a read that finds
@@ -92,13 +92,15 @@ int read_key() noexcept {
     // already waiting then does, with EIO. Redirected, at the end of the
     // input there is no key to report: 0, as for a key without a code. A
     // failed read is no key either, and says why.
-    if (c == no_byte && mode.active()) return -EIO;
-    if (c == no_byte) return 0;
-    if (c == read_failed) return errno != 0 ? -errno : -EIO;
-    if (!mode.active()) return c;
-    if (c == escape) return fold_escape(false);
-    skip_continuation_bytes(c);
-    return c;
+    if (c == no_byte && mode.active()) return {0, EIO};
+    if (c == no_byte) return {0, 0};
+    if (c == read_failed) return {0, errno != 0 ? errno : EIO};
+    if (mode.active() && c == escape) {
+        c = fold_escape(false);
+    } else if (mode.active()) {
+        skip_continuation_bytes(c);
+    }
+    return {static_cast<std::int16_t>(c), 0};
 }
 
 } // namespace console_io::platform

@@ -83,10 +83,11 @@ int read_input_byte(HANDLE input) {
 
 } // namespace
 
-int read_key() noexcept {
+key_press read_key() noexcept {
     console_key_mode mode;
-    if (mode.active()) return read_console_key(mode.input());
-    return read_input_byte(::GetStdHandle(STD_INPUT_HANDLE));
+    int code = mode.active() ? read_console_key(mode.input())
+                             : read_input_byte(::GetStdHandle(STD_INPUT_HANDLE));
+    return {static_cast<std::int16_t>(code), 0};
 }
 
 } // namespace console_io::platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console_io/byte_io.h"
+#include "console_io/key_wait.h"
 
 namespace console_io::platform {
 
@@ -25,13 +26,14 @@ line_end standard_line_end();
 const char* error_text(int error);
 
 // Waits for one key on standard input, read past the input stream's
-// buffer, and returns its character code, 0 to 255. At a terminal the key is
+// buffer, and gives its character code, 0 to 255. At a terminal the key is
 // read without echo and without waiting for Enter, Ctrl-C is an ordinary
 // key, a key without a code of its own (a cursor or function key) is 0, and
 // a character of several bytes is read whole and gives its first byte.
 // Redirected, it is the next byte of standard input, or 0 when the input is
-// used up. When standard input cannot be read, it is the negated error code
-// (for error_text), so that the failure is not taken for a key.
-int read_key() noexcept;
+// used up. When standard input cannot be read, the code is 0 and the error
+// is the system's reason (for error_text), so that the failure is not taken
+// for a key.
+key_press read_key() noexcept;
 
 } // namespace console_io::platform

@@ -26,6 +26,12 @@ void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
 
 } // namespace
 
+// The key wait is the platform's key read as it is: the code, or the reason
+// it could not be read.
+key_press wait_for_key() noexcept { return platform::read_key(); }
+
+std::int16_t getch() noexcept { return wait_for_key().code; }
+
 line_end build_line_end() { return platform::standard_line_end(); }
 
 console& standard_console() noexcept { return standard; }

@@ -179,10 +179,12 @@ TEST(PlatformWin32, ReadsTheKeyFromRedirectedInputByteByByte) {
     in.put("x\r\xff");
     in.close_write();
     standard_handle h(STD_INPUT_HANDLE, in.read);
-    EXPECT_EQ(read_key(), 'x');
-    EXPECT_EQ(read_key(), '\r');
-    EXPECT_EQ(read_key(), 0xff);
-    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key().code, 'x');
+    EXPECT_EQ(read_key().code, '\r');
+    EXPECT_EQ(read_key().code, 0xff);
+    key_press end = read_key();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(end.error, 0);
 }
 
 // A sink over a file named by its path, so that a death test's child, a
