@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: MIT
 """Runs what the README tells a newcomer to run, so that it cannot go stale.
 
-- Every example (a ```console block) is replayed: each "$ " line runs
+- Every example (a ```console block) of the README and of the documents
+  beside it (docs/*.md, bench/README.md, tests/README.md) is replayed: each
+  "$ " line runs
   in bash with the built programs first on PATH, and what it prints, standard
   error after standard output as a terminal shows it, must be the lines that
   follow, byte for byte.
+- Every relative link of those documents names a file of the tree, and a
+  link to a heading (file.md#heading) a heading of that file.
 - The first set-up command runs in a scratch copy of the source tree, as on a
   fresh checkout; its output must be the partitions of 6 into 3 parts.
 - The second set-up command must be the one CI runs.
@@ -50,11 +54,23 @@ def run(command, env, cwd=None):
     return done.stdout.decode("utf-8", "replace")
 
 
-def check_examples(text, bin_dirs, crlf):
+def documents(source):
+    """The README first, then the documents it links to that hold examples."""
+    docs = os.path.join(source, "docs")
+    names = sorted(os.path.join("docs", n) for n in os.listdir(docs) if n.endswith(".md")) \
+        if os.path.isdir(docs) else []
+    names += [os.path.join("bench", "README.md"), os.path.join("tests", "README.md")]
+    return ["README.md"] + [n for n in names if os.path.isfile(os.path.join(source, n))]
+
+
+def check_examples(source, bin_dirs, crlf):
     env = dict(os.environ, PATH=os.pathsep.join(bin_dirs + [os.environ.get("PATH", "")]))
     failures = 0
-    pairs = examples(text)
-    for command, expected in pairs:
+    pairs = []
+    for name in documents(source):
+        with open(os.path.join(source, name)) as f:
+            pairs += [(name, command, expected) for command, expected in examples(f.read())]
+    for name, command, expected in pairs:
         got = run(command, env)
         if crlf:
             # The README shows the default build; a build with MS-DOS line
@@ -62,9 +78,37 @@ def check_examples(text, bin_dirs, crlf):
             got = got.replace("\r\n", "\n")
         if got != expected:
             failures += 1
-            print(f"FAILED: {command}\n  expected {expected!r}\n  got      {got!r}")
+            print(f"FAILED ({name}): {command}\n  expected {expected!r}\n  got      {got!r}")
     print(f"{len(pairs)} example commands replayed, {failures} differ")
     return failures == 0 and len(pairs) > 0
+
+
+def anchor(heading):
+    """The anchor a Markdown renderer gives a heading."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_links(source):
+    ok = True
+    for name in documents(source):
+        with open(os.path.join(source, name)) as f:
+            text = f.read()
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue
+            path, _, heading = target.partition("#")
+            path = os.path.normpath(os.path.join(os.path.dirname(name), path)) if path else name
+            full = os.path.join(source, path)
+            if not os.path.exists(full):
+                print(f"FAILED ({name}): the link {target!r} names no file")
+                ok = False
+            elif heading:
+                with open(full) as g:
+                    anchors = [anchor(h) for h in re.findall(r"^#+ (.*)$", g.read(), re.M)]
+                if heading not in anchors:
+                    print(f"FAILED ({name}): the link {target!r} names no heading")
+                    ok = False
+    return ok
 
 
 def copy_tree(source, target):
@@ -111,7 +155,8 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     source, bin_dirs = args[0], args[1:]
     text = open(os.path.join(source, "README.md")).read()
-    ok = check_examples(text, bin_dirs, "--crlf" in sys.argv)
+    ok = check_examples(source, bin_dirs, "--crlf" in sys.argv)
+    ok = check_links(source) and ok
     ok = check_setup(text, source, "--no-build" not in sys.argv) and ok
     ok = check_library_example(text, source) and ok
     return 0 if ok else 1
