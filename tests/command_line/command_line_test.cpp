@@ -125,6 +125,13 @@ TEST(CommandLine, AnswersHelpAndVersionWithoutReadingInput) {
     }
 }
 
+// The refusal of an argument, shown as `shown`, with LF line ends.
+std::string refusal(const program& p, const std::string& shown) {
+    return p.name + ": unexpected argument '" + shown + "'; " + p.name +
+           " takes no arguments and reads " + p.reads + " from standard input (see " + p.name +
+           " --help)\n";
+}
+
 struct refused_case {
     std::vector<std::string> args;
     std::string shown; // the argument as the refusal names it
@@ -138,10 +145,7 @@ void expect_refused(const std::vector<refused_case>& cases) {
             SCOPED_TRACE(p->name + " '" + printable(c.args.front()) + "'");
             run_result r = run_keeping_input(*p, c.args);
             EXPECT_EQ(r.out, waiting_input) << r;
-            EXPECT_EQ(r.err, p->name + ": unexpected argument '" + c.shown + "'; " + p->name +
-                                 " takes no arguments and reads " + p->reads +
-                                 " from standard input (see " + p->name + " --help)\n")
-                << r;
+            EXPECT_EQ(r.err, in_build_form(refusal(*p, c.shown))) << r;
             EXPECT_EQ(r.exit_code(), 2) << r;
         }
     }
@@ -182,7 +186,7 @@ TEST(CommandLine, ReportsAFailedWriteOfTheHelpOrVersion) {
                 run_options options;
                 options.out = sink.out;
                 run_result r = run_program({p->path, option}, options);
-                EXPECT_EQ(r.err, write_error(p->name, sink.error)) << r;
+                EXPECT_EQ(r.err, in_build_form(write_error(p->name, sink.error))) << r;
                 EXPECT_EQ(r.exit_code(), 1) << r;
             }
         }
@@ -202,8 +206,7 @@ TEST(CommandLineAtATerminal, AnswersAndEndsWithoutWaitingForAnything) {
             {{"--help"}, as_shown(p->help), 0},
             {{"--version"}, as_shown(version_line(*p)), 0},
             {{"x"},
-             p->name + ": unexpected argument 'x'; " + p->name + " takes no arguments and reads " +
-                 p->reads + " from standard input (see " + p->name + " --help)\r\n",
+             as_shown(refusal(*p, "x")),
              2},
         };
         for (const auto& c : cases) {

@@ -609,7 +609,7 @@ TEST(HugeInput, LowvalStopsEarlyWithTheFaultOnANumberOf50MB) {
     EXPECT_EQ(ending_of(program.wait()), "exit 3");
     EXPECT_FALSE(program.timed_out());
     EXPECT_EQ(program.out(), "");
-    EXPECT_EQ(program.err(), fault_report);
+    EXPECT_EQ(program.err(), in_build_form(fault_report));
 }
 
 // Leading zeros are no significant digits: 50 MB of them before the first
@@ -764,7 +764,7 @@ TEST(BrokenSurroundings, PartlistEndsWhenItsReaderLeavesAfterTheFirstLine) {
         EXPECT_EQ(program.first_line_then_leave(), in_build_form("1 1 1 1 1 165 \n"));
         EXPECT_EQ(ending_of(program.wait()), c.ending);
         EXPECT_FALSE(program.timed_out());
-        EXPECT_EQ(program.err(), c.err);
+        EXPECT_EQ(program.err(), in_build_form(c.err));
     }
 }
 
@@ -791,7 +791,7 @@ TEST(BrokenSurroundings, EachProgramEndsWhenItsReaderIsGoneBeforeItWrites) {
             program.end_input();
             EXPECT_EQ(ending_of(program.wait()),
                       ignored ? "exit 1" : std::string("signal ") + ::strsignal(SIGPIPE));
-            EXPECT_EQ(program.err(), ignored ? write_error(p.name, EPIPE) : "");
+            EXPECT_EQ(program.err(), in_build_form(ignored ? write_error(p.name, EPIPE) : ""));
         }
     }
 }

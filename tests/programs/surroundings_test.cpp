@@ -187,7 +187,7 @@ TEST(HangUp, IsAFailedReadThatTheProgramReports) {
         tty.hang_up();
         EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
         EXPECT_EQ(out.contents(), in_build_form(c.out));
-        EXPECT_EQ(err.contents(), c.err);
+        EXPECT_EQ(err.contents(), in_build_form(c.err));
     }
 }
 

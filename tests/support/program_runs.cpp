@@ -11,7 +11,7 @@ namespace console_io::testing {
 
 void expect_outcome(const run_result& r, const outcome& expected) {
     EXPECT_EQ(r.out, in_build_form(expected.out)) << r;
-    EXPECT_EQ(r.err, expected.err) << r;
+    EXPECT_EQ(r.err, in_build_form(expected.err)) << r;
     EXPECT_EQ(r.exit_code(), expected.status) << r;
 }
 
@@ -71,7 +71,7 @@ void expect_write_errors(const std::string& path, const std::string& program,
             options.input = input;
             options.out = sink.out;
             run_result r = run_program({path}, options);
-            EXPECT_EQ(r.err, write_error(program, sink.error)) << r;
+            EXPECT_EQ(r.err, in_build_form(write_error(program, sink.error))) << r;
             EXPECT_EQ(r.exit_code(), 1) << r;
         }
     }

@@ -65,8 +65,10 @@ private:
     std::size_t size_ = 0;
 };
 
-// Writes the message and a line feed to the sink in one write; errors are
-// ignored, since there is nowhere left to report them.
+// Writes the message and a line end to the sink in one write, each line
+// feed in it and the one at its end in the line end of standard output
+// (build_line_end()); errors are ignored, since there is nowhere left to
+// report them.
 void write_line(byte_sink& sink, const message& line) noexcept;
 
 // The normal end of a program: flushes its output and returns the exit

@@ -32,9 +32,9 @@ const char* fp_exception_name(fp_exception e) {
 }
 
 // Standard error is not the output stream: it is written directly and
-// unbuffered, and its line ends are plain line feeds, as in every other
-// message the library writes there. The report goes out in one write, so
-// that nothing can come between its two lines.
+// unbuffered, its lines ending as every other message the library writes
+// there. The report goes out in one write, so that nothing can come between
+// its two lines.
 void raise_fp_fault(fp_exception e) {
     write_line(platform::standard_error(),
                message() << "Floating point error: " << fp_exception_name(e)

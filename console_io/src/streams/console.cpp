@@ -53,11 +53,19 @@ message& message::operator<<(int value) noexcept {
     return *this;
 }
 
+// Standard error ends its lines as standard output does, so that both read
+// alike when they go to one file or console; a line feed inside the message
+// (the fault report's two lines) ends its line the same way.
 void write_line(byte_sink& sink, const message& line) noexcept {
-    char text[message::capacity + 1];
-    std::memcpy(text, line.data(), line.size());
-    text[line.size()] = '\n';
-    write_all(sink, text, line.size() + 1);
+    const bool crlf = platform::standard_line_end() == line_end::crlf;
+    char text[2 * (message::capacity + 1)];
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        char c = i < line.size() ? line.data()[i] : '\n';
+        if (c == '\n' && crlf) text[length++] = '\r';
+        text[length++] = c;
+    }
+    write_all(sink, text, length);
 }
 
 int finish(console& io, const char* program, int status) noexcept {

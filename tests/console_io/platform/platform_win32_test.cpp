@@ -6,6 +6,7 @@
 #include "console_io/out_stream.h"
 #include "platform/platform.h"
 #include "reals/fp_fault.h"
+#include "support/fault_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -205,20 +206,24 @@ private:
     HANDLE file_;
 };
 
-// The fault report is one write to standard error, then the process ends
-// with status 3 at once: what the output stream holds is never written.
+// The fault report is one write to standard error, its lines ended as
+// standard output's are, then the process ends with status 3 at once: what
+// the output stream holds is never written. The child writes its errors to
+// a file, which keeps every byte as it was written.
 TEST(PlatformWin32DeathTest, TheFaultEndsTheProcessWithoutAFlush) {
     const std::string path = temporary_path("platform_win32_test.fault");
+    const std::string errors = temporary_path("platform_win32_test.fault_errors");
     EXPECT_EXIT(
         {
+            ::SetStdHandle(STD_ERROR_HANDLE, open_file(errors, GENERIC_WRITE, CREATE_ALWAYS));
             file_sink sink(path);
             static out_stream out(sink, line_end::crlf);
             out << "Result " << '2' << "\n";
             raise_fp_fault(fp_overflow);
         },
-        ::testing::ExitedWithCode(3),
-        ::testing::Eq("Floating point error: Overflow.\nAbnormal program termination\n"));
+        ::testing::ExitedWithCode(3), ::testing::Eq(""));
     EXPECT_EQ(file_contents(path), "");
+    EXPECT_EQ(file_contents(errors), testing::fault_report_of("Overflow"));
     {
         file_sink sink(path);
         out_stream out(sink, line_end::crlf);
@@ -226,6 +231,7 @@ TEST(PlatformWin32DeathTest, TheFaultEndsTheProcessWithoutAFlush) {
     }
     EXPECT_EQ(file_contents(path), "Result 2\r\n");
     ::DeleteFileA(path.c_str());
+    ::DeleteFileA(errors.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
 #include "support/fakes.h"
+#include "support/fault_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,9 +21,7 @@ namespace {
 using ::testing::Eq;
 using ::testing::ExitedWithCode;
 
-std::string report(const char* name) {
-    return std::string("Floating point error: ") + name + ".\nAbnormal program termination\n";
-}
+std::string report(const char* name) { return testing::fault_report_of(name); }
 
 class FpFaultDeathTest : public ::testing::Test {
 protected:
