@@ -22,7 +22,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
 
 set(CPACK_PACKAGE_NAME console-numbers)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "console-numbers maintainers")
+# A project address, not a person's, so that it stays right as people come
+# and go.
+set(CPACK_PACKAGE_CONTACT "console-numbers maintainers <maintainers@console-numbers.invalid>")
 set(CPACK_COMPONENTS_ALL programs development)
 # Each component's description starts with its own summary line, so the
 # project's summary is not put in front of both.
@@ -60,9 +62,67 @@ if(WIN32)
 endif()
 
 # The Debian packages: console-numbers with the programs, libconsole-io-dev
-# with the library.
+# with the library. Debian wants in each package's document folder a
+# changelog in its own format and the license in its machine-readable
+# copyright format; both are written from CHANGELOG.md and LICENSE as the
+# build runs (tools/package_docs.py), so that they cannot drift apart.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+    set(docs_tool ${PROJECT_SOURCE_DIR}/tools/package_docs.py)
+    set(docs ${PROJECT_BINARY_DIR}/package_docs)
+    add_custom_command(OUTPUT ${docs}/changelog.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
+        COMMAND ${Python3_EXECUTABLE} ${docs_tool} debian-changelog
+            --package ${CPACK_PACKAGE_NAME} --version ${PROJECT_VERSION}
+            --maintainer ${CPACK_PACKAGE_CONTACT}
+            ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${docs}/changelog.gz
+        DEPENDS ${docs_tool} ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        COMMENT "Writing the Debian changelog"
+        VERBATIM)
+    add_custom_command(OUTPUT ${docs}/copyright
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
+        COMMAND ${Python3_EXECUTABLE} ${docs_tool} debian-copyright
+            --name ${CPACK_PACKAGE_NAME} --contact ${CPACK_PACKAGE_CONTACT}
+            ${PROJECT_SOURCE_DIR}/LICENSE ${docs}/copyright
+        DEPENDS ${docs_tool} ${PROJECT_SOURCE_DIR}/LICENSE
+        COMMENT "Writing the Debian copyright file"
+        VERBATIM)
+    add_custom_target(package_docs ALL DEPENDS ${docs}/changelog.gz ${docs}/copyright)
+    foreach(component_package programs:console-numbers development:libconsole-io-dev)
+        string(REPLACE ":" ";" pair ${component_package})
+        list(GET pair 0 component)
+        list(GET pair 1 package)
+        install(FILES ${docs}/changelog.gz ${docs}/copyright
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+            COMPONENT ${component})
+    endforeach()
+else()
+    message(WARNING "No Python 3: the Debian packages will lack their changelog and copyright file")
+endif()
+
+# The programs are static on purpose (CONSOLE_IO_STATIC, for their start-up
+# time), which lintian would report; the override says so.
+if(CONSOLE_IO_STATIC)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/console-numbers.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME console-numbers
+        COMPONENT programs)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
+# A cross build's packages are for the target's architecture, which Debian
+# names from the compiler's (arm64 for aarch64-linux-gnu), not for the
+# machine that builds them.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+    find_program(CONSOLE_IO_DPKG_ARCHITECTURE dpkg-architecture)
+    if(CONSOLE_IO_DPKG_ARCHITECTURE)
+        execute_process(COMMAND ${CONSOLE_IO_DPKG_ARCHITECTURE}
+                -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+            OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debug information stays in the build tree; the packages carry the
 # programs and the library only.
@@ -75,6 +135,8 @@ set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME console-numbers)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libconsole-io-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# Both are built from the one source tree, whose changelog both carry.
+set(CPACK_DEBIAN_PACKAGE_SOURCE console-numbers)
 
 # Statically linked programs need nothing installed beside them. Linked
 # dynamically, they need the C and C++ run-time libraries, which

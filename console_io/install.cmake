@@ -22,9 +22,14 @@ configure_package_config_file(console_io-config.cmake.in console_io-config.cmake
     NO_SET_AND_CHECK_MACRO NO_CHECK_REQUIRED_COMPONENTS_MACRO)
 # A program written for one version builds with any later one of the same
 # major version.
-write_basic_package_version_file(console_io-config-version.cmake
+# CMake's version file has no field for the license, so it names it in its
+# first line, as every file of the project does.
+write_basic_package_version_file(version_file/console_io-config-version.cmake
     VERSION ${PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)
+file(READ ${CMAKE_CURRENT_BINARY_DIR}/version_file/console_io-config-version.cmake version_file)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/console_io-config-version.cmake
+    "# SPDX-License-Identifier: MIT\n${version_file}")
 install(FILES
         ${CMAKE_CURRENT_BINARY_DIR}/console_io-config.cmake
         ${CMAKE_CURRENT_BINARY_DIR}/console_io-config-version.cmake

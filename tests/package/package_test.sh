@@ -5,24 +5,29 @@
 # programs, working, and their manual pages; libconsole-io-dev the library,
 # its headers, its CMake and pkg-config files and its manual page, enough
 # for an outside program to build against; both under the project's
-# version.
+# version, with the license and a changelog, and clean to lintian.
 #
 # usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX
-#                        CONFIG EXAMPLE
+#                        CONFIG EXAMPLE LIBDIR
 #   STATIC and DOS_LINE_ENDS are 1 or 0, as the build was configured;
 #   MAN_SUFFIX is .gz when the build compresses the manual pages, else empty;
 #   CONFIG is the build type in lower case (noconfig without one), as the
 #   CMake package names its file per build type; EXAMPLE is 1 when an
 #   outside program can link this build's library (not sanitized, not
-#   cross-built), so that the example is built against the unpacked package.
-# Exits 77, which CTest reads as skipped, where there is no dpkg-deb.
+#   cross-built), so that the example is built against the unpacked package;
+#   LIBDIR is the library folder under the prefix (lib/x86_64-linux-gnu).
+# Exits 77, which CTest reads as skipped, where there is no dpkg-deb, and
+# where there is no lintian once every other check has passed.
 set -uo pipefail
 
-if [ "$#" -ne 9 ]; then
-    echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX CONFIG EXAMPLE" >&2
+if [ "$#" -ne 10 ]; then
+    echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR VERSION STATIC DOS_LINE_ENDS MAN_SUFFIX CONFIG EXAMPLE LIBDIR" >&2
     exit 2
 fi
 cpack=$1 build=$2 source=$3 version=$4 static=$5 dos=$6 man_suffix=$7 config=$8 example=$9
+libdir=${10}
+maintainer='console-numbers maintainers <maintainers@console-numbers.invalid>'
+
 programs=(partlist midval lowval)
 headers=(byte_io.h console.h in_stream.h out_stream.h real_io.h key_wait.h detail/int_text.h)
 
@@ -36,7 +41,10 @@ fi
 
 # Step 1: the packages, one per component, named as Debian names them.
 build_packages DEB
-arch=$(dpkg --print-architecture)
+# Debian's name of the architecture whose library folder the build uses
+# (arm64 for lib/aarch64-linux-gnu), which a cross build's packages are for.
+arch=$(dpkg-architecture -t "${libdir#lib/}" -qDEB_HOST_ARCH 2>/dev/null) ||
+    arch=$(dpkg --print-architecture)
 deb=$scratch/out/console-numbers_${version}_${arch}.deb
 dev_deb=$scratch/out/libconsole-io-dev_${version}_${arch}.deb
 found=$(cd "$scratch/out" && ls -- *.deb | sort | tr '\n' ' ')
@@ -56,7 +64,8 @@ expect_field() {
 for d in "$deb" "$dev_deb"; do
     expect_field "$d" Version "$version"
     expect_field "$d" Architecture "$arch"
-    expect_field "$d" Maintainer "console-numbers maintainers"
+    expect_field "$d" Maintainer "$maintainer"
+    expect_field "$d" Source console-numbers
     expect_field "$d" Priority optional
 done
 expect_field "$deb" Package console-numbers
@@ -88,17 +97,24 @@ expect_files() {
     for p in "${programs[@]}"; do
         echo "-rw-r--r-- root/root ./usr/share/man/man1/$p.1$man_suffix"
     done
-    echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/CHANGELOG.md"
-    echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/README.md"
+    for f in CHANGELOG.md README.md changelog.gz copyright; do
+        echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/$f"
+    done
+    if [ "$static" = 1 ]; then
+        echo "-rw-r--r-- root/root ./usr/share/lintian/overrides/console-numbers"
+    fi
 } | expect_files "$deb"
 {
     for h in "${headers[@]}"; do echo "-rw-r--r-- root/root ./usr/include/console_io/$h"; done
-    echo "-rw-r--r-- root/root ./usr/lib/libconsole_io.a"
+    echo "-rw-r--r-- root/root ./usr/$libdir/libconsole_io.a"
     for f in config config-version targets "targets-$config"; do
-        echo "-rw-r--r-- root/root ./usr/lib/cmake/console_io/console_io-$f.cmake"
+        echo "-rw-r--r-- root/root ./usr/$libdir/cmake/console_io/console_io-$f.cmake"
     done
-    echo "-rw-r--r-- root/root ./usr/lib/pkgconfig/console_io.pc"
+    echo "-rw-r--r-- root/root ./usr/$libdir/pkgconfig/console_io.pc"
     echo "-rw-r--r-- root/root ./usr/share/man/man3/console_io.3$man_suffix"
+    for f in changelog.gz copyright; do
+        echo "-rw-r--r-- root/root ./usr/share/doc/libconsole-io-dev/$f"
+    done
 } | expect_files "$dev_deb"
 
 root=$scratch/root
@@ -155,6 +171,52 @@ if [ "$example" = 1 ]; then
         77) echo "note: the example was not built against libconsole-io-dev" ;;
         *) fail "the example did not build and run against libconsole-io-dev" ;;
     esac
+fi
+
+# Step 7: the license and the changelog, in Debian's forms. Each package's
+# copyright file holds the license of LICENSE word for word; the changelog
+# parses, and its newest entry is the version packaged, by the maintainer.
+license_terms=$(sed -n '/^Permission/,$p' "$source/LICENSE")
+for p in console-numbers libconsole-io-dev; do
+    doc=$root/usr/share/doc/$p
+    [ -f "$doc/copyright" ] || continue # already reported in step 3
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "$doc/copyright" || fail "$p: the copyright file is not in the machine-readable format"
+    grep -qx 'Copyright: 2026 the console-numbers authors' "$doc/copyright" ||
+        fail "$p: the copyright file does not name the copyright holder"
+    # The text of the last License paragraph, its lines unindented and its
+    # " ." lines blank again.
+    terms=$(awk '/^License: / { text = ""; next }
+        /^ / { line = substr($0, 2); if (line == ".") line = ""; text = text line "\n" }
+        END { printf "%s", text }' "$doc/copyright")
+    [ "$terms" = "$license_terms" ] || fail "$p: the copyright file's license differs from LICENSE"
+    if command -v dpkg-parsechangelog >/dev/null; then
+        gzip -dc "$doc/changelog.gz" >"$scratch/changelog" &&
+            entry=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)-$(
+                dpkg-parsechangelog -l "$scratch/changelog" -S Maintainer) ||
+            fail "$p: the changelog does not parse"
+        [ "$entry" = "$version-$maintainer" ] ||
+            fail "$p: the changelog's newest entry is '$entry', expected '$version-$maintainer'"
+    fi
+done
+pc=$root/usr/$libdir/pkgconfig/console_io.pc
+if [ -f "$pc" ]; then
+    grep -qx 'License: MIT' "$pc" || fail "console_io.pc does not give the license"
+fi
+
+# Step 8: lintian, Debian's own checker, finds nothing to report on either
+# package but the tags that the packages override and say why.
+if command -v lintian >/dev/null; then
+    lintian_out=$(lintian --fail-on error,warning "$deb" "$dev_deb" 2>&1)
+    lintian_status=$?
+    reported=$(grep -E '^[EW]: ' <<<"$lintian_out")
+    if [ "$lintian_status" != 0 ] || [ -n "$reported" ]; then
+        fail "lintian reports on the packages (status $lintian_status):
+$lintian_out"
+    fi
+elif [ "$failures" = 0 ]; then
+    echo "lintian is not installed: the packages were checked, but not by lintian"
+    exit 77
 fi
 
 end_checks "packages $(basename "$deb") and $(basename "$dev_deb") checked"
