@@ -46,6 +46,30 @@ buffered console output stream and the single-key wait. Found by CMake
 (find_package(console_io)) and by pkg-config (console_io); described in
 console_io(3).]])
 
+# A DOS build is packed as one ZIP archive by the target dos_zip, which
+# every build makes: the programs, the read-me and the change log in DOS's
+# form, to be unpacked onto a DOS disk.
+if(CONSOLE_IO_DOS)
+    set(console_io_dos_zip
+        ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-dos.zip)
+    set(console_io_dos_programs $<TARGET_FILE:partlist>)
+    if(TARGET midval)
+        list(APPEND console_io_dos_programs $<TARGET_FILE:midval> $<TARGET_FILE:lowval>)
+    endif()
+    add_custom_command(OUTPUT ${console_io_dos_zip}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${console_io_dos_zip}
+            -DSTAGE=${PROJECT_BINARY_DIR}/dos-zip
+            -DREADME=${PROJECT_SOURCE_DIR}/README.md
+            -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            "-DPROGRAMS=${console_io_dos_programs}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/dos_zip.cmake
+        DEPENDS ${console_io_dos_programs} ${PROJECT_SOURCE_DIR}/README.md
+            ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/dos_zip.cmake
+        VERBATIM)
+    add_custom_target(dos_zip ALL DEPENDS ${console_io_dos_zip})
+    return()
+endif()
+
 # A Windows build is packed as one ZIP archive of the programs alone: a
 # folder holding the three of them, the read-me and the change log, to be
 # unpacked anywhere.

@@ -15,11 +15,15 @@ namespace {
 
 using integer = std::int16_t;
 
-// Room for every k an Integer can hold, plus element 0, which is no part.
-// Static, not on the stack: 64 KiB there would not survive a small stack
-// limit.
-constexpr int capacity = 32768;
-integer ar[capacity];
+// The most parts this build has room for: every k an Integer can hold, or
+// fewer where the program shares one 64 KiB segment with its data and
+// stack (chosen by the build as PARTLIST_MOST_PARTS).
+constexpr int most_parts = PARTLIST_MOST_PARTS;
+static_assert(most_parts >= 1 && most_parts <= 32767);
+
+// Room for the parts, plus element 0, which is no part. Static, not on the
+// stack: 64 KiB there would not survive a small stack limit.
+integer ar[most_parts + 1];
 
 integer wrap(int v) { return static_cast<integer>(static_cast<std::uint16_t>(v)); }
 
@@ -67,6 +71,11 @@ int run_partlist(console_io::console& io) {
     if (k < 0) {
         return refuse(io, "partlist",
                       console_io::message() << "the number of parts must not be negative, not " << k);
+    }
+    if (k > most_parts) {
+        return refuse(io, "partlist",
+                      console_io::message() << "the number of parts must be at most " << most_parts
+                                            << ", not " << k);
     }
 
     // Element 1 is cleared even for k = 0, where the first genvar still

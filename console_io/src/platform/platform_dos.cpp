@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// The MS-DOS side of the seam: the standard handles 0, 1 and 2, read with
+// function 3Fh and written with function 40h, their bytes untranslated.
+// DOS's own watch for Ctrl-C during console input and output stays as it
+// is: a Ctrl-C there ends the program through INT 23h.
+#include "platform/dos_call.h"
+#include "platform/error_dos.h"
+#include "platform/platform.h"
+
+namespace console_io::platform {
+namespace {
+
+// A single transfer moves at most this much; the streams ask for far less.
+constexpr std::size_t most_per_call = 0xFE00;
+
+std::uint16_t clamped(std::size_t n) {
+    return static_cast<std::uint16_t>(n < most_per_call ? n : most_per_call);
+}
+
+class handle_sink final : public byte_sink {
+public:
+    explicit handle_sink(std::uint16_t handle) : handle_(handle) {}
+    io_result write(const char* bytes, std::size_t n) override {
+        dos::registers r = dos::call(
+            {.ax = 0x4000, .bx = handle_, .cx = clamped(n), .dx = dos::offset_of(bytes)});
+        if (r.carry) return {0, errno_of(r.ax)};
+        // DOS tells a full disk by writing less than it was given, down to
+        // nothing; a device that takes nothing has failed.
+        if (r.ax == 0) return {0, is_char_device() ? errno_of(dos_write_fault) : errno_of(dos_disk_full)};
+        return {r.ax, 0};
+    }
+    bool is_char_device() override { return is_device(handle_); }
+
+private:
+    std::uint16_t handle_;
+};
+
+class handle_source final : public byte_source {
+public:
+    io_result read(char* bytes, std::size_t n) override {
+        dos::registers r =
+            dos::call({.ax = 0x3F00, .bx = 0, .cx = clamped(n), .dx = dos::offset_of(bytes)});
+        if (r.carry) return {0, errno_of(r.ax)};
+        return {r.ax, 0};
+    }
+};
+
+} // namespace
+
+// Function 44h subfunction 00h: bit 7 of the device word marks a character
+// device (the console, NUL, a printer or serial port), clear for a file.
+bool is_device(std::uint16_t handle) noexcept {
+    dos::registers r = dos::call({.ax = 0x4400, .bx = handle});
+    return !r.carry && (r.dx & 0x80) != 0;
+}
+
+byte_sink& standard_output() {
+    static handle_sink sink(1);
+    return sink;
+}
+
+byte_source& standard_input() {
+    static handle_source source;
+    return source;
+}
+
+byte_sink& standard_error() {
+    static handle_sink sink(2);
+    return sink;
+}
+
+void terminate_now(int status) { dos::exit(status); }
+
+} // namespace console_io::platform

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The DOS programs in DOSBox against the Linux build.
+
+Runs the whole-program cases of partlist, midval and lowval in one headless
+DOSBox start, through a batch file that runs RUNCASE.COM once per case, and
+compares each case's standard output and standard error, byte for byte,
+and its exit status with those of the same program built for Linux with
+the DOS build's line ends and limits. The key cases, whose keys come from
+the keyboard buffer, have their statuses here; so have the counts of writes
+that show unit buffering at the console and NUL, and none in a file.
+
+    dosbox_test.py DOSBOX RUNCASE DOS_DIR HOST_DIR [PROGRAM...]
+
+DOS_DIR and HOST_DIR hold the DOS programs (PARTLIST.COM...) and the Linux
+ones (partlist...); the cases of the named programs run (all by default).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Keys as INT 16h function 05h takes them: scan code, then character.
+ENTER = "1C0D"
+DIGITS = {"0": "0B30", "1": "0231", "2": "0332", "3": "0433", "4": "0534",
+          "5": "0635", "6": "0736", "7": "0837", "8": "0938", "9": "0A39",
+          ".": "342E", "-": "0C2D"}
+
+
+def typed(text):
+    """The keys that type text, each line ended by Enter."""
+    keys = []
+    for c in text:
+        keys.append(ENTER if c == "\n" else DIGITS[c])
+    return keys
+
+
+def case(program, stdin=b"", args="", **more):
+    c = {"program": program, "stdin": stdin, "args": args, "out": "file",
+         "keys": None, "status": None, "writes": None, "like": None}
+    c.update(more)
+    return c
+
+
+SIX_IN_THREE = b"6 3\n"
+
+PARTLIST = [case("partlist", i) for i in [
+    # The worked examples and the short ones.
+    b"6 3\n", b"7 2\n", b"5 1\n", b"4 4\n", b"8 3\n", b"9 2",
+    b"2 3\n", b"0 1\n", b"-3 2\n", b"1 5\n", b"-32768 1\n",
+    b"6 0\n", b"0 0\n", b"-5 0\n",
+    # The most parts there is room for, and one more.
+    b"99 99\n", b"0 99\n", b"101 100\n", b"6 32767\n",
+    # Every form of an Integer, whitespace, carriage returns, Ctrl-Z.
+    b"010 3\n", b"0x6 3\n", b"0X6 03\n", b"+6 +3\n", b"65542 3\n",
+    b"-65530 3\n", b"4294967302 3\n", b"09\n", b"6 3x\n", b"6 3 and more\n",
+    b"\n\n \t 6\n\n\v\f 3\n", b"6\r\n3\r\n", b"1\r0 2\n", b"6 3\x1a9\n",
+    b"-32768 2\n", b"32768 2\n", b"0x8000 2\n", b"20 4\n",
+    # Refusals.
+    b"", b" \n\n\t", b"\x1a6 3\n", b"x", b"- 6 3\n", b"+", b"\xe9", b"0x",
+    b"0xg 3\n", b"6", b"6 \n\n", b"6\x1a3\n", b"6 three\n", b"6 0xz\n",
+    b"6 -\n", b"6 -1\n", b"6 -0x1\n", b"6 32768\n", b"6 65535\n",
+]]
+
+# Unit buffering: each of the 3 lines of 6 3 is 3 parts, 3 blanks and its
+# end, 21 insertions, each written at once at the console and NUL; in a
+# file each line is written as it ends.
+PARTLIST += [
+    case("partlist", SIX_IN_THREE, out="nul", writes=21),
+    case("partlist", SIX_IN_THREE, out="con", writes=21),
+    case("partlist", SIX_IN_THREE, writes=3),
+]
+
+COMMAND_LINE = []
+for program in ["partlist", "midval", "lowval"]:
+    COMMAND_LINE += [
+        case(program, args="--help"),
+        case(program, args="--version"),
+        case(program, b"6 3\n", args="--verbose"),
+        case(program, args="--help --version"),
+        case(program, args="--version extra"),
+        case(program, args="-"),
+    ]
+
+
+def write_dos_text(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def batch_line(i, c, programs):
+    name = programs[c["program"]]
+    keys = ",".join(c["keys"]) if c["keys"] is not None else "-"
+    line = f"RUNCASE R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
+    if c["keys"] is None:
+        line += f" < I{i:03}.TXT"
+    line += {"file": f" > O{i:03}.TXT", "nul": " > NUL", "con": ""}[c["out"]]
+    return line + "\r\n"
+
+
+CONFIG = """[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+"""
+
+
+def run_dosbox(dosbox, work):
+    with open(os.path.join(work, "dosbox.conf"), "w") as f:
+        f.write(CONFIG)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    drive = os.path.join(work, "c")
+    subprocess.run([dosbox, "-conf", os.path.join(work, "dosbox.conf"),
+                    "-c", f"mount c {drive}", "-c", "c:", "-c", "CASES.BAT"],
+                   env=env, cwd=work, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600, check=False)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def host_run(host_dir, c):
+    args = (c["like"] or c["args"]).split()
+    done = subprocess.run([os.path.join(host_dir, c["program"], c["program"])] + args,
+                          input=c["stdin"], capture_output=True, timeout=60)
+    return done.stdout, done.stderr, done.returncode
+
+
+def main(argv):
+    dosbox, runcase, dos_dir, host_dir = argv[1:5]
+    wanted = argv[5:] or ["partlist", "midval", "lowval"]
+    programs = {p: p.upper() + ".COM" for p in wanted}
+    cases = [c for c in PARTLIST + COMMAND_LINE if c["program"] in programs]
+
+    work = tempfile.mkdtemp(prefix="dosbox_test.")
+    drive = os.path.join(work, "c")
+    os.mkdir(drive)
+    shutil.copy(runcase, os.path.join(drive, "RUNCASE.COM"))
+    for p, name in programs.items():
+        shutil.copy(os.path.join(dos_dir, p, name), os.path.join(drive, name))
+    lines = []
+    for i, c in enumerate(cases):
+        write_dos_text(os.path.join(drive, f"I{i:03}.TXT"), c["stdin"])
+        lines.append(batch_line(i, c, programs))
+    # A batch file started from DOSBox's command line never returns to it.
+    lines.append("exit\r\n")
+    with open(os.path.join(drive, "CASES.BAT"), "w", newline="") as f:
+        f.writelines(lines)
+    run_dosbox(dosbox, work)
+
+    failures = 0
+    for i, c in enumerate(cases):
+        what = f"{c['program']} {c['args']} <{c['stdin']!r}>".replace("  ", " ")
+        if c["keys"] is not None:
+            what += f" keys {','.join(c['keys'])}"
+        report = read(os.path.join(drive, f"R{i:03}.TXT"))
+        if report is None:
+            print(f"FAIL {what}: no report (the batch stopped)")
+            failures += 1
+            continue
+        fields = report.decode().split()
+        got = dict(zip(fields[0::2], map(int, fields[1::2])))
+        problems = []
+        stdout, stderr, status = host_run(host_dir, c)
+        if c["status"] is not None:
+            status = c["status"]
+        if c["out"] == "file":
+            dos_out = read(os.path.join(drive, f"O{i:03}.TXT")) or b""
+            if dos_out != stdout:
+                problems.append(f"stdout {dos_out[:300]!r}, expected {stdout[:300]!r}")
+        dos_err = read(os.path.join(drive, f"E{i:03}.TXT")) or b""
+        if dos_err != stderr:
+            problems.append(f"stderr {dos_err!r}, expected {stderr!r}")
+        if got["ended"] != 0 or got["status"] != status:
+            problems.append(f"status {got['status']} (ended {got['ended']}), expected {status}")
+        if c["writes"] is not None and got["writes"] != c["writes"]:
+            problems.append(f"{got['writes']} writes to standard output, expected {c['writes']}")
+        if got["left"] != 0:
+            problems.append(f"{got['left']} keys left in the keyboard buffer")
+        if problems:
+            failures += 1
+            print(f"FAIL {what}:\n    " + "\n    ".join(problems))
+    print(f"{len(cases) - failures} of {len(cases)} cases as expected")
+    if failures == 0:
+        shutil.rmtree(work)
+    else:
+        print(f"the DOS drive is kept in {drive}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
