@@ -6,8 +6,9 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* The stack above the cleared data. */
-dos_stack_size = 0x2000;
+/* The stack: from the top of the segment down to the cleared data, and
+   never less than this. */
+dos_stack_least = 0x2000;
 
 __dos_prefix = 0;
 
@@ -34,12 +35,10 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     }
-    . = ALIGN(16);
-    . += dos_stack_size;
-    __stack_top = .;
-    /* The memory the program keeps, in paragraphs of 16 bytes, from the
-       start of its segment prefix. */
-    __dos_paragraphs = __stack_top / 16;
+    __stack_top = 0xFFF0;
+    /* The memory the program keeps, in paragraphs of 16 bytes from the
+       start of its segment prefix: the whole segment. */
+    __dos_paragraphs = 0x1000;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array*) *(.dtors*) }
 }
-ASSERT(__stack_top <= 0xFFF0, "the program and its stack do not fit one 64 KiB segment")
+ASSERT(__bss_end + dos_stack_least <= __stack_top, "the program and its stack do not fit one 64 KiB segment")

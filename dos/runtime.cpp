@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The routines that compiled code calls without naming them: the memory and
-// string functions that the compiler emits calls to, and the 64-bit
-// division and bit counts that a 32-bit processor has no instruction for.
+// string functions that the compiler emits calls to, the 64-bit division
+// and bit counts that a 32-bit processor has no instruction for, and the
+// one function of the C library that the programs call, fmod.
 // The host's libgcc has them too, but as 32-bit protected-mode code.
 #include <cstddef>
 #include <cstdint>
@@ -158,6 +159,14 @@ int __ctzdi2(uint64_t x) {
 int __clzdi2(uint64_t x) {
     auto high = static_cast<uint32_t>(x >> 32);
     return high != 0 ? __builtin_clz(high) : 32 + __builtin_clz(static_cast<uint32_t>(x));
+}
+
+// The remainder of x / y with the sign of x, exact: the floating-point
+// unit's partial remainder, repeated until it is complete (C2 clear).
+double fmod(double x, double y) {
+    double r;
+    asm("1:\n\tfprem\n\tfnstsw %%ax\n\tsahf\n\tjp 1b" : "=t"(r) : "0"(x), "u"(y) : "ax", "cc");
+    return r;
 }
 
 } // extern "C"

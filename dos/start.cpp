@@ -3,7 +3,9 @@
 // segment register on the program segment prefix and the stack wherever it
 // put it. The code that the compiler makes for 16-bit mode still forms
 // addresses in 32-bit registers, so the stack it is given lies wholly in
-// the segment, with the upper halves of ESP and EBP zero. Then the cleared
+// the segment, with the upper halves of ESP and EBP zero, and the
+// floating-point unit starts in its own initial state (every exception
+// masked, 64-bit significands, rounding to nearest). Then the cleared
 // data is cleared, the global constructors run, main is called with the
 // words of the command tail, and the program ends with main's status after
 // the destructors that the constructors registered.
@@ -26,10 +28,11 @@ extern const volatile unsigned char __dos_prefix[256];
 [[noreturn]] void dos_start();
 }
 
-// Before anything else: the segment must reach the top of the stack (the
-// segment prefix's word at offset 2 is the first paragraph past the memory
-// DOS gave the program), and the program gives back what it does not use,
-// so that a program it starts finds the rest free.
+// Before anything else: DOS must have given the program its whole segment
+// (the segment prefix's word at offset 2 is the first paragraph past the
+// memory it got), and the program gives back the memory beyond it, so that
+// a program it starts finds the rest free. The stack runs down from the
+// top of the segment.
 asm(R"(
     .pushsection .text.dos_start, "ax", @progbits
     .globl _start
@@ -45,6 +48,7 @@ _start:
     movl $__stack_top, %esp
     xorl %ebp, %ebp
     cld
+    fninit
     calll dos_start
 1:
     movw $0x4000, %ax

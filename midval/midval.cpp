@@ -17,11 +17,15 @@ namespace {
 using integer = std::int16_t;
 using real = float;
 
-// Room for every count an Integer can hold; element 0 is never used.
-// Static, not on the stack: 128 KiB there would not survive a small stack
-// limit.
-constexpr int capacity = 32768;
-real a[capacity];
+// The most numbers this build has room for: every count an Integer can
+// hold, or fewer where the program shares one 64 KiB segment with its data
+// and stack (chosen by the build as MIDVAL_MOST_COUNT).
+constexpr int most_count = MIDVAL_MOST_COUNT;
+static_assert(most_count >= 1 && most_count <= 32767);
+
+// Room for the numbers; element 0 is never used. Static, not on the stack:
+// 128 KiB there would not survive a small stack limit.
+real a[most_count + 1];
 
 // The constant two, divisor of the parity test and of both halvings.
 constexpr real two = 2.0f;
@@ -33,6 +37,10 @@ int run_midval(console_io::console& io) {
     integer n = 0;
     if (!(io.in >> n).good()) return refuse_read(io, "midval", "the count of numbers");
     if (n < 1) return refuse(io, "midval", message() << "the count must be at least 1, not " << n);
+    if (n > most_count) {
+        return refuse(io, "midval",
+                      message() << "the count must be at most " << most_count << ", not " << n);
+    }
 
     io.out << "Enter array\n";
     // The index is wider than an Integer: with n = 32767 an Integer index

@@ -72,6 +72,67 @@ PARTLIST += [
     case("partlist", SIX_IN_THREE, writes=3),
 ]
 
+
+def padded(text, size, rest):
+    """text, blanks up to size bytes, then rest."""
+    return text + b" " * (size - len(text)) + rest
+
+
+def one_to(n):
+    return str(n).encode() + b"\n" + b" ".join(str(i).encode() for i in range(1, n + 1)) + b"\n"
+
+
+NINES = b"9" * 5000
+LONG_LIST = b"400\n" + b"".join(b"2 " if i == 200 else b"4 " if i == 201 else b"1 "
+                                 for i in range(1, 401))
+
+MIDVAL = [case("midval", i) for i in [
+    b"3\n5 1 3\n", b"4\n1 2 3 10\n", b"1\n7\n", b"2\n0.5 0.25\n",
+    b"5\n9 -8 7 6 5\n", b"7\n1 2 3 -4.75 5 6 7\n", b"6\n-1 -2 -3 -4 -5 -6\n",
+    b"2\n0.1 0.2\n", b"2\n3.4028235e38 3.4028235e38\n", b"2\n-3.4028235e38 -1e39\n",
+    b"2\n3.4028235e38 -3.4028235e38\n", b"2\n1e-45 1e-45\n", b"2\n-0 0\n",
+    b"3\n5 1 3 junk\n", b"1\n7 8 9 x", b"2\n1 2\x1a junk", b"1 7",
+    b"\n\n 2\t\n\n 1\r\n\v\f2\r\n", b"2 .5 5.", b"3 +1e3 2.5E-1 -7",
+    b"010 1 2 3 4 5 6 7 8 9 10", b"0x3 1 010 3", b"2.5 1",
+    # The most numbers there is room for, and one more.
+    one_to(999), one_to(998), one_to(1000), b"32767\n1\n",
+    # The key from redirected input: the byte after the stream's blocks.
+    padded(b"3 5 1 3", 512, b"m and more"), padded(b"1 7", 512, b"\xe9"),
+    padded(b"1 7", 512, b""), padded(LONG_LIST, 1024, b"K"),
+    padded(b"1", 511, b"9") + padded(b"", 512, b"K"),
+    padded(b"3 1 2", 512, padded(b"3", 512, b"Z")),
+    # Refusals and the fault report.
+    b"0\n", b"-5 1 2\n", b"32768\n", b"65536\n", b"", b" \n\n", b"x",
+    b"5\n1 2 3\n", b"1", b"3 1 x 2", b"3 1 - 2", b"2 1 1e+", b"3 1\x1a 2 3",
+    b"3\n1 " + NINES + b" 2\n", b"1\n." + NINES + b"\n", b"1 -" + NINES,
+]]
+
+LOWVAL = [case("lowval", i) for i in [
+    b"5 -2 7 0\n", b"0.5 3 0\n", b"0\n", b"3.38e38 0\n",
+    b"3.37e38 3.4028235e38 1e39 1e5000 0\n", b"3.370001e38 3.37e38 0\n",
+    b"3.369999e38 0\n", b"-1 -7 -3 0\n", b"3 3 3 0\n", b"-0.5 2 -0.5 0\n",
+    b"1e-40 1 0\n", b"1e-45 0\n", b"-3.4028235e38 -1e39 0\n",
+    b"7\n\n  \t-2.5e1\r\n+3\v\f0", b"4 -0 -5 0\n", b"4 0.0 -5 0\n",
+    b"4 .0e7 -5 0\n", b"4 00 -5 0\n", b"4 1e-46 -5 0\n", b"4 -1e-50 -5 0\n",
+    b"4 0x5 -5 0\n", b"5 0 x\n", b"", b" \n\n", b"5 -2", b"5 -2\n",
+    b"5 -2\x1a -9 0\n", b"5\n-2\n7\n0\n", b"5\n-2\n7\n",
+    padded(b"5 -2 7 0", 512, b"A and more"), padded(b"5 0 -9 0", 512, b"B"),
+    padded(b"0", 512, b"\xff"), padded(b"0", 512, b""),
+    padded(b"5", 511, b"0") + padded(b"", 512, b"D"), padded(b"5 -2\x1a 0", 512, b"E"),
+    b"x", b"5 -x 0", b"5 . 0", b"5 +", b"5 1e 0", b"5 1e+", b"5 \xe9",
+    b"1 " + NINES + b" 0\n", b"-" + NINES,
+]]
+
+# The key wait at the console: the numbers are typed too, each line ended
+# by Enter, and the key that follows them ends the program with its code.
+# A cursor or function key is 0 and its scan code, both taken; Ctrl-C is
+# the key 3 and nothing else.
+KEYS = [("q", "1071", 113), ("Enter", ENTER, 13), ("Escape", "011B", 27),
+        ("Ctrl-C", "2E03", 3), ("Up", "4800", 0), ("F1", "3B00", 0)]
+for name, key, code in KEYS:
+    MIDVAL.append(case("midval", b"2\n1\n4\n", keys=typed("2\n1\n4\n") + [key], status=code))
+    LOWVAL.append(case("lowval", b"5\n-2\n0\n", keys=typed("5\n-2\n0\n") + [key], status=code))
+
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
     COMMAND_LINE += [
@@ -151,7 +212,7 @@ def main(argv):
     dosbox, runcase, dos_dir, host_dir = argv[1:5]
     wanted = argv[5:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
-    cases = [c for c in PARTLIST + COMMAND_LINE if c["program"] in programs]
+    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + COMMAND_LINE if c["program"] in programs]
 
     work = tempfile.mkdtemp(prefix="dosbox_test.")
     drive = os.path.join(work, "c")
