@@ -427,7 +427,7 @@ TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
     }
     ::unlink(log);
     // Each part, each blank and each line end is its own write.
-    const std::string end = build_line_end() == line_end::lf ? R"("\n")" : R"("\r\n")";
+    const std::string end = in_build_form("\n") == "\n" ? R"("\n")" : R"("\r\n")";
     std::vector<std::string> expected;
     for (const char* part : {"1", "1", "4", "1", "2", "3", "2", "2", "2"}) {
         expected.push_back('"' + std::string(part) + '"');

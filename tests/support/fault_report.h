@@ -3,14 +3,14 @@
 // build writes it: its two lines end in the build's line end.
 #pragma once
 
-#include "console_io/console.h"
+#include "platform/platform.h"
 
 #include <string>
 
 namespace console_io::testing {
 
 inline std::string fault_report_of(const char* exception) {
-    const char* end = build_line_end() == line_end::crlf ? "\r\n" : "\n";
+    const char* end = platform::standard_line_end() == line_end::crlf ? "\r\n" : "\n";
     return std::string("Floating point error: ") + exception + "." + end +
            "Abnormal program termination" + end;
 }

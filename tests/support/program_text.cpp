@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/program_text.h"
 
-#include "console_io/console.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string with_carriage_returns(const std::string& text) {
 } // namespace
 
 std::string in_build_form(const std::string& lf_text) {
-    return build_line_end() == line_end::lf ? lf_text : with_carriage_returns(lf_text);
+    return platform::standard_line_end() == line_end::lf ? lf_text : with_carriage_returns(lf_text);
 }
 
 std::string as_shown(const std::string& lf_text) {

@@ -18,15 +18,6 @@
 
 namespace console_io {
 
-// Set up before main starts: `out` decides its buffering from what standard
-// output is at that moment, and `in` is tied to `out`.
-extern out_stream out;
-extern in_stream in;
-
-// The line end this build writes on standard output (the build option
-// CONSOLE_IO_DOS_LINE_ENDS).
-line_end build_line_end();
-
 // The surroundings of a program's work: its streams, where its messages go
 // and its key wait. A program runs on standard_console(); a test or a fuzz
 // target makes one of streams over fakes.
@@ -37,7 +28,10 @@ struct console {
     key_press (*wait_key)();
 };
 
-// `out`, `in`, standard error and wait_for_key.
+// The program's own console: standard output and input as streams, set up
+// before main starts (the output stream decides its buffering from what
+// standard output is at that moment, and the input stream is tied to it),
+// standard error and wait_for_key.
 console& standard_console() noexcept;
 
 // A line of text for standard error, built from pieces in a fixed buffer,
@@ -66,8 +60,8 @@ private:
 };
 
 // Writes the message and a line end to the sink in one write, each line
-// feed in it and the one at its end in the line end of standard output
-// (build_line_end()); errors are ignored, since there is nowhere left to
+// feed in it and the one at its end in the line end that this build writes
+// on standard output; errors are ignored, since there is nowhere left to
 // report them.
 void write_line(byte_sink& sink, const message& line) noexcept;
 

@@ -12,8 +12,9 @@
 #pragma once
 
 #include "console_io/byte_io.h"
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,12 +37,8 @@ public:
     }
     out_stream& operator<<(char c) noexcept { return insert(&c, 1); }
     out_stream& operator<<(std::int16_t value) noexcept {
-        // Straight into the buffer when it has room for the longest text.
-        if (integer_text_size <= fast_room()) {
-            used_ += format_integer(value, buffer_ + used_);
-            return *this;
-        }
-        return insert_integer(value);
+        return insert_formatted<integer_text_size>(
+            [value](char* text) noexcept { return format_integer(value, text); });
     }
     out_stream& operator<<(out_stream& (*manipulator)(out_stream&)) noexcept {
         return manipulator(*this);
@@ -67,21 +64,22 @@ public:
         return *this;
     }
 
-    // The free part of the buffer, for text formatted straight into it: as
-    // much as insertions may fill without a flush, so none while unit
-    // buffering is on or once the stream has failed. What is written from
-    // next up to a pointer handed to commit counts as inserted; text that
-    // goes in this way is written exactly as insertions of it would be.
-    struct room {
-        char* next;
-        char* end;
-    };
-    room free_room() noexcept {
-        char* next = buffer_ + used_;
-        return {next, next + fast_room()};
-    }
-    void commit(const char* next) noexcept {
-        used_ = static_cast<std::size_t>(next - buffer_);
+    // One insertion of a text of at most `most` bytes that `format` writes
+    // at the place it is given, returning its length. The text is formatted
+    // straight into the buffer when the buffer has room for `most` bytes
+    // that insertions may fill without a flush, and into a local buffer,
+    // then inserted, otherwise: at a terminal, on a failed stream, or near
+    // the buffer's end. Either way it is written as an insertion of it
+    // would be.
+    template <std::size_t most, class Format>
+    out_stream& insert_formatted(Format format) noexcept {
+        if (most <= fast_room()) {
+            std::size_t n = format(buffer_ + used_);
+            assert(n <= most);
+            used_ += n;
+            return *this;
+        }
+        return insert_through_local<most>(format);
     }
 
     // Hands everything buffered to the sink; an empty buffer costs nothing.
@@ -101,7 +99,16 @@ private:
         return used_ < fast_limit_ ? fast_limit_ - used_ : 0;
     }
 
-    out_stream& insert_integer(std::int16_t value) noexcept;
+    // The rare path of insert_formatted, kept out of line, so that every
+    // insertion of a number costs one comparison and its formatting inline.
+    template <std::size_t most, class Format>
+    [[gnu::noinline]] out_stream& insert_through_local(Format format) noexcept {
+        char text[most];
+        std::size_t n = format(text);
+        assert(n <= most);
+        return insert(text, n);
+    }
+
     void overflow(const char* bytes, std::size_t n) noexcept;
     void hand_over() noexcept;
     void write_block(const char* bytes, std::size_t n) noexcept;

@@ -4,7 +4,7 @@
 // failure that POSIX has no name for keeps DOS's own description.
 #include "platform/error_dos.h"
 
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 #include "platform/platform.h"
 
 #include <cerrno>

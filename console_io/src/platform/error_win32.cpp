@@ -4,7 +4,7 @@
 // failure that POSIX has no name for keeps Windows' own description.
 #include "platform/error_win32.h"
 
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 #include "platform/platform.h"
 
 #include <cassert>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "reals/real_text.h"
 
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
@@ -13,7 +13,7 @@
 
 namespace console_io {
 
-using int_text_detail::put_two_digits;
+using detail::put_two_digits;
 
 // Each literal is converted to the nearest double, which is what the table
 // stands for; the test recomputes every entry from exact decimal arithmetic.
@@ -191,14 +191,8 @@ out_stream& operator<<(out_stream& out, float value) noexcept {
     // The hardware raises the invalid-operation exception on such a value,
     // and it is trapped: the program ends whatever the stream's state.
     if (!std::isfinite(value)) raise_fp_fault(fp_invalid);
-    // Straight into the buffer when it has room for the longest text.
-    out_stream::room room = out.free_room();
-    if (static_cast<std::size_t>(room.end - room.next) >= real_text_size) {
-        out.commit(room.next + format_real(value, room.next));
-        return out;
-    }
-    char text[real_text_size];
-    return out.insert(text, format_real(value, text));
+    return out.insert_formatted<real_text_size>(
+        [value](char* text) noexcept { return format_real(value, text); });
 }
 
 } // namespace console_io

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console_io/console.h"
 
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 #include "console_io/key_wait.h"
 #include "platform/platform.h"
 
@@ -9,12 +9,12 @@
 
 namespace console_io {
 
+namespace {
+
 // One translation unit holds both, so `out` is built before `in` ties to it
 // and is torn down after it, flushing at normal program end.
 out_stream out(platform::standard_output(), platform::standard_line_end());
 in_stream in(platform::standard_input(), &out);
-
-namespace {
 
 console standard{out, in, platform::standard_error(), wait_for_key};
 
@@ -31,8 +31,6 @@ void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
 key_press wait_for_key() noexcept { return platform::read_key(); }
 
 std::int16_t getch() noexcept { return wait_for_key().code; }
-
-line_end build_line_end() { return platform::standard_line_end(); }
 
 console& standard_console() noexcept { return standard; }
 

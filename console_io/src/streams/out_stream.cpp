@@ -23,11 +23,6 @@ out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
     : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()),
       fast_limit_(unit_buffered_ ? 0 : buffer_size) {}
 
-out_stream& out_stream::insert_integer(std::int16_t value) noexcept {
-    char text[integer_text_size];
-    return insert(text, format_integer(value, text));
-}
-
 // Text longer than the room left: fill the buffer to its 512 bytes, hand it
 // over, and go on with the rest, so that the sink always receives whole
 // blocks while more text follows.

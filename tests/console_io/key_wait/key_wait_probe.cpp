@@ -23,9 +23,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-using console_io::out;
-
 namespace {
+
+console_io::out_stream& out = console_io::standard_console().out;
 
 // Reads whatever is waiting on the terminal, stopping once nothing more
 // arrives for a fifth of a second, and puts the settings back as they were.
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "ignore-hangup") == 0) std::signal(SIGHUP, SIG_IGN);
 
     std::int16_t n = 0;
-    console_io::in >> n;
+    console_io::standard_console().in >> n;
     out << "ready " << n << "\n";
     std::int16_t code = console_io::getch();
     out << "key " << code << "\n";

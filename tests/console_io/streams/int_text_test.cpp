@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "console_io/detail/int_text.h"
+#include "console_io/int_text.h"
 
 #include <gtest/gtest.h>
 

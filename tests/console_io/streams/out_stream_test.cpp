@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace console_io {
 namespace {
@@ -126,39 +128,51 @@ TEST(OutStream, AWriteThatMovesNothingIsAFailure) {
     EXPECT_NE(out.error(), 0);
 }
 
-// Text formatted into the free room counts as inserted and leaves with the
-// rest; a terminal or a failed stream offers no room, so text there goes
-// in as insertions, written one by one or not at all.
-TEST(OutStream, FreeRoomIsWhatInsertionsMayFillWithoutAFlush) {
+// A formatted text is one insertion wherever it is formatted: straight into
+// the buffer while there is room for its longest form, through a local
+// buffer near the buffer's end (where it must still fill the 512 bytes
+// before they leave), at a terminal (one write each) and on a failed stream
+// (nothing).
+TEST(OutStream, FormattedTextIsWrittenAsAnInsertionOfIt) {
+    auto put = [](out_stream& out, const char* text) -> out_stream& {
+        return out.insert_formatted<4>([text](char* at) noexcept {
+            std::size_t n = std::strlen(text);
+            std::memcpy(at, text, n);
+            return n;
+        });
+    };
+
     fake_sink sink;
     out_stream out(sink, line_end::lf);
-    out << "ab";
-    out_stream::room room = out.free_room();
-    EXPECT_EQ(room.end - room.next, static_cast<std::ptrdiff_t>(out_stream::buffer_size - 2));
-    room.next[0] = 'c';
-    room.next[1] = 'd';
-    out.commit(room.next + 2);
-    out << 'e' << end_line;
-    EXPECT_EQ(sink.writes, (std::vector<std::string>{"abcde\n"}));
-    out << "f";
-    room = out.free_room();
-    out.commit(room.next); // nothing written, nothing inserted
+    put(put(out, "ab"), "");
+    out << 'c';
+    put(out, "defg");
     out.flush();
-    EXPECT_EQ(sink.all(), "abcde\nf");
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"abcdefg"}));
+
+    fake_sink blocks;
+    out_stream near_end(blocks, line_end::lf);
+    near_end << std::string(out_stream::buffer_size - 2, '.').c_str();
+    put(near_end, "wxyz");
+    near_end.flush();
+    ASSERT_EQ(blocks.writes.size(), 2u);
+    EXPECT_EQ(blocks.writes[0], std::string(out_stream::buffer_size - 2, '.') + "wx");
+    EXPECT_EQ(blocks.writes[1], "yz");
 
     fake_sink terminal;
     terminal.char_device = true;
     out_stream at_terminal(terminal, line_end::lf);
-    room = at_terminal.free_room();
-    EXPECT_EQ(room.next, room.end);
+    put(put(at_terminal, "ab"), "cd");
+    EXPECT_EQ(terminal.writes, (std::vector<std::string>{"ab", "cd"}));
 
     fake_sink full;
     full.fail_after = 0;
     out_stream failed(full, line_end::lf);
     failed << 'x' << end_line;
     ASSERT_TRUE(failed.failed());
-    room = failed.free_room();
-    EXPECT_EQ(room.next, room.end);
+    put(failed, "ab");
+    failed.flush();
+    EXPECT_EQ(full.calls, 1);
 }
 
 TEST(OutStream, DestructionFlushes) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The text of an Integer: decimal digits without leading zeros, a minus sign
 // in front of a negative value, nothing in front of zero or a positive one.
-// Installed because out_stream.h formats inline with it; a program prints
-// Integers through the output stream instead.
+// A program prints Integers through the output stream: one at a time with
+// <<, or a run of them as one formatted insertion (out_stream's
+// insert_formatted) whose formatter writes each with format_integer.
 #pragma once
 
 #include <cassert>
@@ -15,7 +16,7 @@ namespace console_io {
 // Room for "-2147483648", the longest 32-bit text.
 inline constexpr std::size_t integer_text_size = 11;
 
-namespace int_text_detail {
+namespace detail {
 
 // "00" to "99": two digits per step halve the divisions.
 inline constexpr char digit_pairs[] =
@@ -35,14 +36,15 @@ constexpr std::size_t decimal_length(std::uint32_t m) {
     return m >= 10 ? length + 1 : length;
 }
 
-} // namespace int_text_detail
+} // namespace detail
 
 // Writes the text of value at text, which requires room for
 // integer_text_size bytes, and returns its length. The 16-bit Integers of
 // the programs are widened to 32 bits by sign extension first. Inline, since
 // the output stream formats straight into its buffer with it.
 inline std::size_t format_integer(std::int32_t value, char* text) noexcept {
-    using namespace int_text_detail;
+    using detail::decimal_length;
+    using detail::put_two_digits;
     // The magnitude of -2^31 does not fit a signed 32-bit value; in unsigned
     // arithmetic it is exact.
     auto magnitude = static_cast<std::uint32_t>(value);
