@@ -38,7 +38,7 @@ def typed(text):
 
 def case(program, stdin=b"", args="", **more):
     c = {"program": program, "stdin": stdin, "args": args, "out": "file",
-         "keys": None, "status": None, "writes": None, "like": None}
+         "keys": None, "status": None, "writes": None, "like": None, "closed": None}
     c.update(more)
     return c
 
@@ -133,6 +133,13 @@ for name, key, code in KEYS:
     MIDVAL.append(case("midval", b"2\n1\n4\n", keys=typed("2\n1\n4\n") + [key], status=code))
     LOWVAL.append(case("lowval", b"5\n-2\n0\n", keys=typed("5\n-2\n0\n") + [key], status=code))
 
+# A standard handle that is not open: the failed read or write is reported
+# in the same words as on Linux.
+CLOSED = []
+for program, stdin in [("partlist", SIX_IN_THREE), ("midval", b"3 5 1 3 q"),
+                       ("lowval", b"5 -2 0 q")]:
+    CLOSED += [case(program, stdin, closed=0), case(program, stdin, closed=1)]
+
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
     COMMAND_LINE += [
@@ -153,7 +160,8 @@ def write_dos_text(path, data):
 def batch_line(i, c, programs):
     name = programs[c["program"]]
     keys = ",".join(c["keys"]) if c["keys"] is not None else "-"
-    line = f"RUNCASE R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
+    option = f"/C:{c['closed']} " if c["closed"] is not None else ""
+    line = f"RUNCASE {option}R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
     if c["keys"] is None:
         line += f" < I{i:03}.TXT"
     line += {"file": f" > O{i:03}.TXT", "nul": " > NUL", "con": ""}[c["out"]]
@@ -203,8 +211,10 @@ def read(path):
 
 def host_run(host_dir, c):
     args = (c["like"] or c["args"]).split()
+    closed = c["closed"]
     done = subprocess.run([os.path.join(host_dir, c["program"], c["program"])] + args,
-                          input=c["stdin"], capture_output=True, timeout=60)
+                          input=c["stdin"], capture_output=True, timeout=60,
+                          preexec_fn=(lambda: os.close(closed)) if closed is not None else None)
     return done.stdout, done.stderr, done.returncode
 
 
@@ -212,7 +222,8 @@ def main(argv):
     dosbox, runcase, dos_dir, host_dir = argv[1:5]
     wanted = argv[5:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
-    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + COMMAND_LINE if c["program"] in programs]
+    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + COMMAND_LINE
+             if c["program"] in programs]
 
     work = tempfile.mkdtemp(prefix="dosbox_test.")
     drive = os.path.join(work, "c")
@@ -235,6 +246,8 @@ def main(argv):
         what = f"{c['program']} {c['args']} <{c['stdin']!r}>".replace("  ", " ")
         if c["keys"] is not None:
             what += f" keys {','.join(c['keys'])}"
+        if c["closed"] is not None:
+            what += f" handle {c['closed']} closed"
         report = read(os.path.join(drive, f"R{i:03}.TXT"))
         if report is None:
             print(f"FAIL {what}: no report (the batch stopped)")

@@ -2,8 +2,10 @@
 // RUNCASE.COM: runs one program in DOS the way the DOSBox tests need it,
 // with what DOS's command interpreter cannot do itself.
 //
-//   RUNCASE report errors keys program [arguments]
+//   RUNCASE [/C:handle] report errors keys program [arguments]
 //
+// - /C:handle: the program starts with that standard handle (0, 1 or 2)
+//   closed, which RUNCASE puts back after it;
 // - errors: a file that the program's standard error (handle 2) is
 //   duplicated onto (functions 45h and 46h), or - to leave handle 2 alone;
 // - keys: - or keys in hexadecimal, scan code and character, separated by
@@ -227,6 +229,17 @@ char* put_text(char* text, const char* what) {
 int main(int, char**) {
     read_tail();
     char* report = next_word();
+    bool close_one = report[0] == '/';
+    std::uint16_t closed = 0;
+    std::uint16_t saved_closed = 0;
+    if (close_one) {
+        if ((report[1] != 'C' && report[1] != 'c') || report[2] != ':' || report[3] < '0' ||
+            report[3] > '2' || report[4] != '\0') {
+            fail("the option is /C:0, /C:1 or /C:2");
+        }
+        closed = static_cast<std::uint16_t>(report[3] - '0');
+        report = next_word();
+    }
     char* errors = next_word();
     char* keys = next_word();
     char* program = next_word();
@@ -253,11 +266,19 @@ int main(int, char**) {
     }
     while (key_waiting()) take_key();
     if (!is_dash(keys)) put_keys(keys);
+    if (close_one) {
+        saved_closed = call({.ax = 0x4500, .bx = closed}).ax;
+        call({.ax = 0x3E00, .bx = closed});
+    }
 
     hook_int21();
     bool started = execute(program);
     unhook_int21();
 
+    if (close_one) {
+        call({.ax = 0x4600, .bx = saved_closed, .cx = closed});
+        call({.ax = 0x3E00, .bx = saved_closed});
+    }
     unsigned left = 0;
     for (; key_waiting(); ++left) take_key();
     if (redirect) {
