@@ -11,6 +11,21 @@ set(console_io_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 install(TARGETS console_io EXPORT console_io_targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# GCC's link-time objects are read by the very compiler that wrote them
+# alone, and they carry the build folder's paths, which would make the
+# archive differ from one checkout to another. The installed archive keeps
+# the machine code beside them only, which every compiler links.
+if(console_io_lto AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_OBJCOPY)
+    install(CODE "
+        if(CMAKE_INSTALL_CONFIG_NAME STREQUAL \"Release\")
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" -D
+                    --remove-section=.gnu.lto_* --remove-section=.gnu.debuglto_*
+                    --strip-symbol=__gnu_lto_v1 --strip-symbol=__gnu_lto_slim
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:console_io>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()"
+        COMPONENT development)
+endif()
 install(EXPORT console_io_targets
     NAMESPACE console_io::
     FILE console_io-targets.cmake
@@ -21,9 +36,8 @@ configure_package_config_file(console_io-config.cmake.in console_io-config.cmake
     INSTALL_DESTINATION ${console_io_cmake_dir}
     NO_SET_AND_CHECK_MACRO NO_CHECK_REQUIRED_COMPONENTS_MACRO)
 # A program written for one version builds with any later one of the same
-# major version.
-# CMake's version file has no field for the license, so it names it in its
-# first line, as every file of the project does.
+# major version. CMake's version file has no field for the license, so it
+# names it in its first line, as every file of the project does.
 write_basic_package_version_file(version_file/console_io-config-version.cmake
     VERSION ${PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)
