@@ -140,6 +140,12 @@ for program, stdin in [("partlist", SIX_IN_THREE), ("midval", b"3 5 1 3 q"),
                        ("lowval", b"5 -2 0 q")]:
     CLOSED += [case(program, stdin, closed=0), case(program, stdin, closed=1)]
 
+# A full disk: the floppy in A: has one free cluster of 512 bytes, which
+# partlist's output overflows; Linux writes to /dev/full. (A disk with no
+# free cluster at all cannot stand in: DOSBox's driver of disk images then
+# takes the write and puts it over the root folder.)
+FULL = [case("partlist", b"30 4\n", out="full")]
+
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
     COMMAND_LINE += [
@@ -164,7 +170,8 @@ def batch_line(i, c, programs):
     line = f"RUNCASE {option}R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
     if c["keys"] is None:
         line += f" < I{i:03}.TXT"
-    line += {"file": f" > O{i:03}.TXT", "nul": " > NUL", "con": ""}[c["out"]]
+    line += {"file": f" > O{i:03}.TXT", "nul": " > NUL", "con": "",
+             "full": f" > A:\\O{i:03}.TXT"}[c["out"]]
     return line + "\r\n"
 
 
@@ -190,12 +197,52 @@ mpu401=none
 """
 
 
+def fat12_floppy(path, free_clusters):
+    """A 160 KiB FAT12 floppy image whose one file, FILL.BIN, takes every
+    cluster but free_clusters of them."""
+    sector = 512
+    sectors, reserved, fats, fat_sectors, root_entries = 320, 1, 2, 1, 64
+    root_sectors = root_entries * 32 // sector
+    data_start = reserved + fats * fat_sectors + root_sectors
+    clusters = sectors - data_start
+    image = bytearray(sectors * sector)
+    boot = (b"\xeb\x3c\x90" + b"DOSTEST " + sector.to_bytes(2, "little") + b"\x01"
+            + reserved.to_bytes(2, "little") + bytes([fats]) + root_entries.to_bytes(2, "little")
+            + sectors.to_bytes(2, "little") + b"\xfe" + fat_sectors.to_bytes(2, "little")
+            + (8).to_bytes(2, "little") + (1).to_bytes(2, "little") + bytes(4))
+    image[0:len(boot)] = boot
+    image[510:512] = b"\x55\xaa"
+    used = clusters - free_clusters
+    entries = [0xFFE, 0xFFF] + [n + 1 for n in range(2, used + 1)] + [0xFFF]
+    fat = bytearray(fat_sectors * sector)
+    for n, value in enumerate(entries):
+        at = n * 3 // 2
+        if n % 2 == 0:
+            fat[at] = value & 0xFF
+            fat[at + 1] = (fat[at + 1] & 0xF0) | (value >> 8)
+        else:
+            fat[at] = (fat[at] & 0x0F) | ((value & 0x0F) << 4)
+            fat[at + 1] = value >> 4
+    for copy in range(fats):
+        at = (reserved + copy * fat_sectors) * sector
+        image[at:at + len(fat)] = fat
+    entry = (b"FILL    BIN" + b"\x20" + bytes(14) + (2).to_bytes(2, "little")
+             + (used * sector).to_bytes(4, "little"))
+    at = (reserved + fats * fat_sectors) * sector
+    image[at:at + 32] = entry
+    with open(path, "wb") as f:
+        f.write(image)
+
+
 def run_dosbox(dosbox, work):
     with open(os.path.join(work, "dosbox.conf"), "w") as f:
         f.write(CONFIG)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     drive = os.path.join(work, "c")
+    floppy = os.path.join(work, "full.img")
+    fat12_floppy(floppy, 1)
     subprocess.run([dosbox, "-conf", os.path.join(work, "dosbox.conf"),
+                    "-c", f"imgmount a {floppy} -t floppy",
                     "-c", f"mount c {drive}", "-c", "c:", "-c", "CASES.BAT"],
                    env=env, cwd=work, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=600, check=False)
@@ -212,9 +259,12 @@ def read(path):
 def host_run(host_dir, c):
     args = (c["like"] or c["args"]).split()
     closed = c["closed"]
-    done = subprocess.run([os.path.join(host_dir, c["program"], c["program"])] + args,
-                          input=c["stdin"], capture_output=True, timeout=60,
-                          preexec_fn=(lambda: os.close(closed)) if closed is not None else None)
+    to_full = c["out"] == "full"
+    with open("/dev/full" if to_full else os.devnull, "wb") as full:
+        done = subprocess.run([os.path.join(host_dir, c["program"], c["program"])] + args,
+                              input=c["stdin"], stderr=subprocess.PIPE, timeout=60,
+                              stdout=full if to_full else subprocess.PIPE,
+                              preexec_fn=(lambda: os.close(closed)) if closed is not None else None)
     return done.stdout, done.stderr, done.returncode
 
 
@@ -222,7 +272,7 @@ def main(argv):
     dosbox, runcase, dos_dir, host_dir = argv[1:5]
     wanted = argv[5:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
-    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + COMMAND_LINE
+    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + COMMAND_LINE
              if c["program"] in programs]
 
     work = tempfile.mkdtemp(prefix="dosbox_test.")
