@@ -57,6 +57,19 @@ TEST(ScanInteger, ValueConsumedAndRest) {
         {"4294967297", ok, 1, 10, ""},
         {"0x10006", ok, 6, 7, ""},
         {"99999999999999999999", ok, -1, 20, ""},
+        // The characters around the digits and the letters a to f (/ : ; <
+        // = > ? @ G ` g) are digits of no base: each ends a number, and
+        // none may follow 0x.
+        {"1:", ok, 1, 1, ":"},
+        {"7;", ok, 7, 1, ";"},
+        {"01<", ok, 1, 2, "<"},
+        {"0x9=", ok, 9, 3, "="},
+        {"0xF>", ok, 15, 3, ">"},
+        {"0xf?", ok, 15, 3, "?"},
+        {"0xA@", ok, 10, 3, "@"},
+        {"0x1G", ok, 1, 3, "G"},
+        {"0x1`", ok, 1, 3, "`"},
+        {"0x1/", ok, 1, 3, "/"},
         // Failures leave the variable alone and consume as the rules say.
         {"", end_of_input, untouched, 0, ""},
         {" \n\n ", end_of_input, untouched, 0, ""},
@@ -65,6 +78,10 @@ TEST(ScanInteger, ValueConsumedAndRest) {
         {"+", expected_digit, untouched, 1, ""},
         {"0x", expected_hex_digit, untouched, 2, ""},
         {"0xg", expected_hex_digit, untouched, 2, "g"},
+        {"0x:", expected_hex_digit, untouched, 2, ":"},
+        {"0x@", expected_hex_digit, untouched, 2, "@"},
+        {"0x`", expected_hex_digit, untouched, 2, "`"},
+        {":", expected_digit, untouched, 0, ":"},
         {"-0X ", expected_hex_digit, untouched, 3, " "},
         {".5", expected_digit, untouched, 0, ".5"},
         {"\xb2" "5", expected_digit, untouched, 0, "\xb2" "5"},
