@@ -62,10 +62,6 @@ private:
     // library's own (streams/scan_cursor.h).
     friend class scan_cursor;
 
-    // The common steps of every read (see scan_cursor::begin_read), inline
-    // beside the cursor, as every read of a number starts there.
-    bool begin_read() noexcept;
-
     // What the scanners work with: the next character (0 to 255, or `end`)
     // without taking it, and taking it. advance() requires peek() != end.
     int peek() noexcept {

@@ -220,9 +220,9 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     return narrow_small(scale_decimal_small(digits.small, static_cast<int>(exponent)), negative);
 }
 
-// The whole read of a Real on the cursor, which the caller hands back to
-// the stream. Always inlined into scan_real, so that the cursor stays in
-// registers.
+// The Real's own rules on a cursor whose read has begun; the read driver
+// does the rest. Always inlined into the driver, so that the cursor stays
+// in registers.
 [[gnu::always_inline]] inline scan_outcome scan_real_text(scan_cursor& in, float& value) {
     // Step 1: the sign.
     // A sign is there or not as the input has it: taken without a branch,
@@ -257,32 +257,15 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
     return scan_outcome::ok;
 }
 
-// scan_real on a cursor, always inlined into the read of a Real too, so
-// that a program's read costs one call.
-[[gnu::always_inline]] inline scan_result scan_real_with(scan_cursor& cursor, in_stream& in,
-                                                         float& value) {
-    float read = 0;
-    scan_outcome outcome = scan_cursor::settled(in, scan_real_text(cursor, read));
-    cursor.commit();
-    if (outcome == scan_outcome::ok) value = read;
-    return {outcome, cursor.taken()};
-}
-
 } // namespace
 
 scan_result scan_real(in_stream& in, float& value) {
     scan_cursor cursor(in);
-    return scan_real_with(cursor, in, value);
+    return scan_number<float, scan_real_text>(cursor, value);
 }
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
-    // One cursor from the whitespace to the end of the Real.
-    scan_cursor cursor(in);
-    if (cursor.begin()) {
-        scan_outcome outcome = scan_real_with(cursor, in, value).outcome;
-        if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
-    }
-    return in;
+    return read_number<float, scan_real_text>(in, value);
 }
 
 } // namespace console_io

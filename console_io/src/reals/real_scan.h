@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console_io/in_stream.h"
-#include "streams/int_scan.h"
+#include "streams/read_driver.h"
 
 namespace console_io {
 

@@ -17,9 +17,9 @@ int digit_value(int c, unsigned base) {
     return d < static_cast<int>(base) ? d : -1;
 }
 
-// The whole read of an Integer on the cursor, which the caller hands back
-// to the stream.
-// Always inlined into scan_integer, so that the cursor stays in registers.
+// The Integer's own rules on a cursor whose read has begun; the read
+// driver does the rest. Always inlined into the driver, so that the cursor
+// stays in registers.
 [[gnu::always_inline]] inline scan_outcome scan_integer_text(scan_cursor& in, std::int16_t& value) {
     // Step 1: the sign, which must be followed directly by the number.
     int c = in.peek();
@@ -61,19 +61,11 @@ int digit_value(int c, unsigned base) {
 
 scan_result scan_integer(in_stream& in, std::int16_t& value) {
     scan_cursor cursor(in);
-    std::int16_t read = 0;
-    scan_outcome outcome = scan_cursor::settled(in, scan_integer_text(cursor, read));
-    cursor.commit();
-    if (outcome == scan_outcome::ok) value = read;
-    return {outcome, cursor.taken()};
+    return scan_number<std::int16_t, scan_integer_text>(cursor, value);
 }
 
 in_stream& in_stream::operator>>(std::int16_t& value) noexcept {
-    if (begin_read()) {
-        scan_outcome outcome = scan_integer(*this, value).outcome;
-        if (outcome != scan_outcome::ok) fail(outcome);
-    }
-    return *this;
+    return read_number<std::int16_t, scan_integer_text>(*this, value);
 }
 
 } // namespace console_io

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Reading an Integer from the input stream, once the read has passed the
 // failed-stream check, the flush of the tied stream and the whitespace
-// (scan_cursor::begin_read).
+// (scan_cursor::begin_read); in_stream's operator>> is the whole read.
 #pragma once
 
 #include "console_io/in_stream.h"
-#include "streams/scan_cursor.h"
+#include "streams/read_driver.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace console_io {
-
-// What a scanner did: its outcome, and how many characters it consumed
-// after the whitespace. The character that stopped it stays unread.
-struct scan_result {
-    scan_outcome outcome;
-    std::size_t consumed;
-};
 
 // Reads an optionally signed Integer whose base is detected from its start:
 // 0x or 0X for hexadecimal, a 0 followed by an octal digit for octal,

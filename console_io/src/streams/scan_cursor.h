@@ -25,19 +25,16 @@ constexpr bool is_decimal_digit(int c) { return c >= '0' && c <= '9'; }
 // commit(). While a cursor is in use, the stream is read through it alone.
 class scan_cursor {
 public:
-    // The common steps of every read, which come before a cursor is made:
-    // nothing at all on a failed stream, then the flush of the tied stream,
-    // then whitespace skipped. Returns whether a conversion may begin; the
-    // stream has failed when the input ended first.
-    static bool begin_read(in_stream& in) noexcept { return in.begin_read(); }
+    // begin() on a cursor of its own, which hands its position back: for
+    // the checks of tests and fuzz targets, which then scan on another.
+    static bool begin_read(in_stream& in) noexcept {
+        scan_cursor cursor(in);
+        bool ready = cursor.begin();
+        cursor.commit();
+        return ready;
+    }
     // Makes the stream failed, remembering why and where it stopped.
     static void fail(in_stream& in, scan_outcome why) noexcept { in.fail(why); }
-    // What a scanner's outcome becomes once it has handed its position
-    // back: a number that ran into a failed read of the source did not
-    // end, it was cut, and is refused as read_error however it looked.
-    static scan_outcome settled(const in_stream& in, scan_outcome outcome) noexcept {
-        return in.read_error() != 0 ? scan_outcome::read_error : outcome;
-    }
     // The next character of the stream (0 to 255, or in_stream::end), not
     // taken; for the checks of tests and fuzz targets.
     static int peek(in_stream& in) noexcept { return in.peek(); }
@@ -45,10 +42,19 @@ public:
     explicit scan_cursor(in_stream& in) noexcept
         : in_(&in), next_(in.data()), last_(in.data_end()), origin_(address(next_)) {}
 
-    // begin_read through this cursor, for a scanner that goes on with it,
-    // so that one cursor serves the whole read. When no conversion may
-    // begin, the cursor has handed its position back.
+    // The common steps of every read: nothing at all on a failed stream,
+    // then the flush of the tied stream, then whitespace skipped. Returns
+    // whether a scanner may go on with this cursor; when it may not, the
+    // stream has failed at the end of the input (or was failed already),
+    // and the cursor has handed its position back.
     bool begin() noexcept;
+
+    // What a scanner's outcome becomes: a number that ran into a failed
+    // read of the source did not end, it was cut, and is refused as
+    // read_error however it looked.
+    scan_outcome settled(scan_outcome outcome) const noexcept {
+        return in_->read_error() != 0 ? scan_outcome::read_error : outcome;
+    }
 
     // As in_stream::peek() and advance(); advance() requires peek() != end.
     int peek() noexcept {
@@ -112,13 +118,6 @@ inline bool scan_cursor::begin() noexcept {
     commit();
     in_->fail_at_end();
     return false;
-}
-
-inline bool in_stream::begin_read() noexcept {
-    scan_cursor cursor(*this);
-    bool ready = cursor.begin();
-    cursor.commit();
-    return ready;
 }
 
 } // namespace console_io
