@@ -18,7 +18,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-m16 -nostdlib -static -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../dos/com.ld")
 # The compiler's checks cannot link a program without the start-up.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_EXECUTABLE_SUFFIX .COM)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-find_program(CONSOLE_IO_DOSBOX dosbox)
