@@ -38,7 +38,8 @@ def typed(text):
 
 def case(program, stdin=b"", args="", **more):
     c = {"program": program, "stdin": stdin, "args": args, "out": "file",
-         "keys": None, "status": None, "writes": None, "like": None, "closed": None}
+         "keys": None, "status": None, "writes": None, "like": None, "closed": None,
+         "short": False, "stderr": None}
     c.update(more)
     return c
 
@@ -146,6 +147,11 @@ for program, stdin in [("partlist", SIX_IN_THREE), ("midval", b"3 5 1 3 q"),
 # takes the write and puts it over the root folder.)
 FULL = [case("partlist", b"30 4\n", out="full")]
 
+# Less memory than the segment: the program refuses to start rather than
+# put its stack over memory that is not its own.
+SHORT = [case("partlist", SIX_IN_THREE, short=True, status=1,
+              stderr=b"not enough memory for the program and its stack\r\n")]
+
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
     COMMAND_LINE += [
@@ -167,6 +173,8 @@ def batch_line(i, c, programs):
     name = programs[c["program"]]
     keys = ",".join(c["keys"]) if c["keys"] is not None else "-"
     option = f"/C:{c['closed']} " if c["closed"] is not None else ""
+    if c["short"]:
+        option += "/S "
     line = f"RUNCASE {option}R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
     if c["keys"] is None:
         line += f" < I{i:03}.TXT"
@@ -272,7 +280,7 @@ def main(argv):
     dosbox, runcase, dos_dir, host_dir = argv[1:5]
     wanted = argv[5:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
-    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + COMMAND_LINE
+    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + SHORT + COMMAND_LINE
              if c["program"] in programs]
 
     work = tempfile.mkdtemp(prefix="dosbox_test.")
@@ -307,8 +315,12 @@ def main(argv):
         got = dict(zip(fields[0::2], map(int, fields[1::2])))
         problems = []
         stdout, stderr, status = host_run(host_dir, c)
+        if c["short"]:
+            stdout = b""
         if c["status"] is not None:
             status = c["status"]
+        if c["stderr"] is not None:
+            stderr = c["stderr"]
         if c["out"] == "file":
             dos_out = read(os.path.join(drive, f"O{i:03}.TXT")) or b""
             if dos_out != stdout:

@@ -2,10 +2,12 @@
 // RUNCASE.COM: runs one program in DOS the way the DOSBox tests need it,
 // with what DOS's command interpreter cannot do itself.
 //
-//   RUNCASE [/C:handle] report errors keys program [arguments]
+//   RUNCASE [/C:handle] [/S] report errors keys program [arguments]
 //
 // - /C:handle: the program starts with that standard handle (0, 1 or 2)
 //   closed, which RUNCASE puts back after it;
+// - /S: the program starts in a short block of memory, 32 KiB, less than
+//   the segment that a .COM program counts on;
 // - errors: a file that the program's standard error (handle 2) is
 //   duplicated onto (functions 45h and 46h), or - to leave handle 2 alone;
 // - keys: - or keys in hexadecimal, scan code and character, separated by
@@ -207,6 +209,15 @@ void unhook_int21() {
                  : "memory");
 }
 
+// Function 49h, which takes the block's segment in ES.
+void free_block(std::uint16_t block_segment) {
+    std::uint16_t ax = 0x4900;
+    asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax)
+                 : "r"(block_segment)
+                 : "memory", "cc");
+}
+
 // A number in decimal at text, returning the end.
 char* put_number(char* text, unsigned value) {
     char digits[8];
@@ -229,16 +240,21 @@ char* put_text(char* text, const char* what) {
 int main(int, char**) {
     read_tail();
     char* report = next_word();
-    bool close_one = report[0] == '/';
+    bool close_one = false;
+    bool short_memory = false;
     std::uint16_t closed = 0;
     std::uint16_t saved_closed = 0;
-    if (close_one) {
-        if ((report[1] != 'C' && report[1] != 'c') || report[2] != ':' || report[3] < '0' ||
-            report[3] > '2' || report[4] != '\0') {
-            fail("the option is /C:0, /C:1 or /C:2");
+    for (; report[0] == '/'; report = next_word()) {
+        char option = static_cast<char>(report[1] & ~0x20);
+        if (option == 'S' && report[2] == '\0') {
+            short_memory = true;
+        } else if (option == 'C' && report[2] == ':' && report[3] >= '0' && report[3] <= '2' &&
+                   report[4] == '\0') {
+            close_one = true;
+            closed = static_cast<std::uint16_t>(report[3] - '0');
+        } else {
+            fail("the options are /C:0, /C:1, /C:2 and /S");
         }
-        closed = static_cast<std::uint16_t>(report[3] - '0');
-        report = next_word();
     }
     char* errors = next_word();
     char* keys = next_word();
@@ -271,10 +287,22 @@ int main(int, char**) {
         call({.ax = 0x3E00, .bx = closed});
     }
 
+    // All the free memory but 32 KiB is taken, and given back after.
+    std::uint16_t taken = 0;
+    if (short_memory) {
+        std::uint16_t largest = call({.ax = 0x4800, .bx = 0xFFFF}).bx;
+        constexpr std::uint16_t left_free = 0x800;
+        if (largest <= left_free) fail("there is not enough memory to make short");
+        registers r = call({.ax = 0x4800, .bx = static_cast<std::uint16_t>(largest - left_free)});
+        if (r.carry) fail("cannot take memory");
+        taken = r.ax;
+    }
+
     hook_int21();
     bool started = execute(program);
     unhook_int21();
 
+    if (short_memory) free_block(taken);
     if (close_one) {
         call({.ax = 0x4600, .bx = saved_closed, .cx = closed});
         call({.ax = 0x3E00, .bx = saved_closed});
