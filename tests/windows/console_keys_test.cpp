@@ -65,7 +65,8 @@ TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
               "ctrl-break: exit 0, wait mode right, mode as found\n"
               // Windows ends a program by Ctrl-C with status 0xC000013A;
               // wine's default handler ends it with 0.
-              "ctrl-c event: exit 0, wait mode right, mode as found\n");
+              "ctrl-c event: exit 0, wait mode right, mode as found\n"
+              "screen buffer: code 0, error Bad file descriptor, mode as found\n");
     EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before))
         << "the console left the terminal changed";
 }

@@ -7,13 +7,16 @@
 // would, and waits for the program to end. One line per case goes to the
 // report file: the exit status, whether line input, echo and processed
 // input were off during the wait, and whether the console's mode was as
-// found afterwards.
+// found afterwards. A last line tells the key read of a console that
+// fails, made in the feeder itself at the same console.
 //
 // Usage: key_feeder PROGRAM REPORT
 //
 // Typed bytes are no substitute here: a console reached through a
 // pseudo-terminal takes Ctrl-C as an interrupt and Escape as the start of a
 // sequence before any program sees them.
+#include "platform/platform.h"
+
 #include <windows.h>
 
 #include <string>
@@ -217,6 +220,36 @@ std::string run_case(const std::string& program, HANDLE input, HANDLE nul, const
 
 BOOL WINAPI survive(DWORD) { return TRUE; }
 
+// A console screen buffer in place of standard input: the key wait can set
+// its mode, as that of a console, but reading input from it fails. The
+// read must give the failure, never a key, and leave the mode as found.
+std::string failed_console_read() {
+    HANDLE screen =
+        ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD before = 0;
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleMode(screen, &before)) {
+        return "screen buffer: not opened\n";
+    }
+    std::string line = "screen buffer:";
+    // The key wait's own change of mode is taken there, so the read is the
+    // console's.
+    if (!::SetConsoleMode(screen, 0) || !::SetConsoleMode(screen, before)) {
+        line += " mode not settable";
+    }
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::SetStdHandle(STD_INPUT_HANDLE, screen);
+    console_io::key_press key = console_io::platform::read_key();
+    ::SetStdHandle(STD_INPUT_HANDLE, input);
+    line += " code " + std::to_string(key.code) + ", error ";
+    line += key.error != 0 ? console_io::platform::error_text(key.error) : "none";
+    DWORD after = 0;
+    ::GetConsoleMode(screen, &after);
+    line += after == before ? ", mode as found" : ", mode " + hex(after) + " not " + hex(before);
+    ::CloseHandle(screen);
+    return line + "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +265,7 @@ int main(int argc, char** argv) {
 
     std::string report;
     for (const key_case& c : cases()) report += run_case(argv[1], input, nul, c);
+    report += failed_console_read();
     ::SetConsoleMode(input, mode);
 
     HANDLE file = ::CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -4,9 +4,11 @@
 // code, or 0 when it has none (a cursor or function key). Redirected input
 // is taken a byte at a time, as it is.
 #include "platform/console_win32.h"
+#include "platform/error_win32.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <windows.h>
 
@@ -54,30 +56,31 @@ int code_of(const KEY_EVENT_RECORD& key) {
     return code;
 }
 
-int read_console_key(HANDLE input) {
+key_press read_console_key(HANDLE input) {
     for (;;) {
         INPUT_RECORD record;
         DWORD got = 0;
-        // The console is gone or broken: no key will come.
-        if (!::ReadConsoleInputA(input, &record, 1, &got)) return 0;
+        // The console is gone or broken: no key will come, and the failure
+        // is told as a failed read of redirected input is.
+        if (!::ReadConsoleInputA(input, &record, 1, &got)) {
+            DWORD code = ::GetLastError();
+            return {0, code != 0 ? errno_of(code) : EIO};
+        }
         if (got != 1 || record.EventType != KEY_EVENT) continue;
         int code = code_of(record.Event.KeyEvent);
-        if (code >= 0) return code;
+        if (code >= 0) return {static_cast<std::int16_t>(code), 0};
     }
 }
 
 // The next byte of redirected standard input, past the input stream's
-// block. The end of the input, a closed pipe or a failed read give 0, as
-// for a key without a code.
-int read_input_byte(HANDLE input) {
+// block, read as the stream reads it: the end of the input or a closed
+// pipe give 0, as for a key without a code, and a failed read its error.
+key_press read_input_byte() {
     for (;;) {
-        unsigned char byte = 0;
-        DWORD got = 0;
-        ::SetLastError(ERROR_SUCCESS);
-        BOOL ok = ::ReadFile(input, &byte, 1, &got, nullptr);
-        if (got == 1) return byte;
-        if (ok && ::GetLastError() == ERROR_OPERATION_ABORTED) continue;
-        return 0;
+        char byte = 0;
+        io_result r = standard_input().read(&byte, 1);
+        if (r.count == 1) return {static_cast<unsigned char>(byte), 0};
+        if (r.error != EINTR) return {0, r.error};
     }
 }
 
@@ -85,9 +88,7 @@ int read_input_byte(HANDLE input) {
 
 key_press read_key() noexcept {
     console_key_mode mode;
-    int code = mode.active() ? read_console_key(mode.input())
-                             : read_input_byte(::GetStdHandle(STD_INPUT_HANDLE));
-    return {static_cast<std::int16_t>(code), 0};
+    return mode.active() ? read_console_key(mode.input()) : read_input_byte();
 }
 
 } // namespace console_io::platform

@@ -188,6 +188,23 @@ TEST(PlatformWin32, ReadsTheKeyFromRedirectedInputByteByByte) {
     EXPECT_EQ(end.error, 0);
 }
 
+// A key read of redirected input that fails, here through a handle open
+// for writing only or not open at all, is told as the error it is, never
+// as a key. The failed read of a console is tried at one (key_feeder).
+TEST(PlatformWin32, ReportsAKeyReadThatFails) {
+    const std::string path = temporary_path("platform_win32_test.write_only");
+    HANDLE file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    for (HANDLE input : {file, static_cast<HANDLE>(nullptr)}) {
+        standard_handle h(STD_INPUT_HANDLE, input);
+        key_press key = read_key();
+        EXPECT_EQ(key.code, 0);
+        EXPECT_EQ(key.error, EBADF);
+    }
+    ::CloseHandle(file);
+    ::DeleteFileA(path.c_str());
+}
+
 // A sink over a file named by its path, so that a death test's child, a
 // process of its own on Windows, writes where the parent can look.
 class file_sink final : public byte_sink {
