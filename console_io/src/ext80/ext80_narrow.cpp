@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Narrowing of the software extended type to single precision.
 #include "ext80/ext80_internal.h"
+#include "ext80/single.h"
 
 #include <cassert>
 
@@ -9,29 +10,23 @@ namespace {
 
 using namespace ext80_detail;
 
-inline constexpr std::uint32_t float_infinity = 0x7F800000u;
-inline constexpr std::uint32_t float_max = 0x7F7FFFFFu;
-inline constexpr std::uint32_t float_quiet_bit = 0x00400000u;
-inline constexpr std::int32_t float_bias = 127;
-inline constexpr int dropped_bits = 40; // 64 significand bits less the float's 24
-
-// The float's default NaN, negative, which an invalid narrowing gives.
-inline constexpr std::uint32_t float_default_nan = 0xFFC00000u;
+// The significand's 64 bits less the float's 24.
+inline constexpr int dropped_bits = 63 - single::fraction_bits;
 
 // Narrows the special encodings: zeros, infinities, NaNs and the
 // unsupported ones. The sign is the operand's, except for an unsupported
 // one, which is invalid and gives the default NaN whatever its sign.
 std::uint32_t narrow_special(ext80 a, operand k, fp_status& status) {
-    std::uint32_t sign = is_negative(a) ? 0x80000000u : 0u;
+    std::uint32_t sign = is_negative(a) ? single::sign_bit : 0u;
     switch (k) {
     case operand::zero: return sign;
-    case operand::infinity: return sign | float_infinity;
+    case operand::infinity: return sign | single::infinity;
     case operand::signalling_nan: status.raised |= fp_invalid; [[fallthrough]];
     case operand::quiet_nan:
         // The payload keeps its top bits, and the NaN comes out quiet.
-        return sign | float_infinity | float_quiet_bit |
+        return sign | single::infinity | single::quiet_bit |
                static_cast<std::uint32_t>((a.sig & ~integer_bit) >> dropped_bits);
-    default: status.raised |= fp_invalid; return float_default_nan;
+    default: status.raised |= fp_invalid; return single::default_nan;
     }
 }
 
@@ -59,24 +54,24 @@ std::uint32_t narrow_tiny(std::int32_t float_exp, std::uint64_t sig, fp_status& 
 } // namespace
 
 float narrow(ext80 a, fp_status& status) {
-    std::uint32_t sign = is_negative(a) ? 0x80000000u : 0u;
+    std::uint32_t sign = is_negative(a) ? single::sign_bit : 0u;
     operand k = classify(a);
     if (k != operand::normal && k != operand::denormal) [[unlikely]]
         return std::bit_cast<float>(narrow_special(a, k, status));
 
     unpacked u = unpack(a);
-    std::int32_t float_exp = u.exp - ext80_bias + float_bias;
+    std::int32_t float_exp = u.exp - ext80_bias + single::bias;
     if (float_exp < 1) return std::bit_cast<float>(sign | narrow_tiny(float_exp, u.sig, status));
     if (float_exp > 254) {
         status.raised |= fp_overflow | fp_inexact;
-        return std::bit_cast<float>(sign | float_infinity);
+        return std::bit_cast<float>(sign | single::infinity);
     }
 
     // A carry out of the rounding moves into the exponent, up to the
     // infinity.
     if ((u.sig << (64 - dropped_bits)) != 0) status.raised |= fp_inexact;
     std::uint32_t bits = round_to_single(u.sig, float_exp);
-    if (bits >= float_infinity) status.raised |= fp_overflow | fp_inexact;
+    if (bits >= single::infinity) status.raised |= fp_overflow | fp_inexact;
     return std::bit_cast<float>(sign | bits);
 }
 
@@ -85,8 +80,8 @@ float narrow_clamped(ext80 a) {
     fp_status ignored;
     std::uint32_t bits = std::bit_cast<std::uint32_t>(narrow(a, ignored));
     // What rounds to an infinity is beyond the largest finite float.
-    if ((bits & 0x7FFFFFFFu) == float_infinity) bits = (bits & 0x80000000u) | float_max;
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>((bits & single::sign_bit) |
+                                single::clamp_to_largest(bits & ~single::sign_bit));
 }
 
 } // namespace console_io

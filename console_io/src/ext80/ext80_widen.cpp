@@ -3,6 +3,7 @@
 // double and 64-bit integer has a value of the format, and it has room for
 // every exponent they reach, so nothing here rounds or raises.
 #include "ext80/ext80_internal.h"
+#include "ext80/single.h"
 
 namespace console_io {
 namespace {
@@ -17,7 +18,7 @@ struct binary_format {
     std::uint32_t max_exp;
 };
 
-inline constexpr binary_format binary32{23, 127, 0xFF};
+inline constexpr binary_format binary32{single::fraction_bits, single::bias, single::max_exp};
 inline constexpr binary_format binary64{52, 1023, 0x7FF};
 
 // Widens the fields of a binary32 or binary64 value.
@@ -44,8 +45,8 @@ ext80 widen_fields(binary_format f, bool sign, std::uint32_t exp, std::uint64_t 
 } // namespace
 
 ext80 widen(float f) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    return widen_fields(binary32, (bits >> 31) != 0, bits >> 23 & 0xFFu, bits & 0x7FFFFFu);
+    single::fields s = single::fields_of(std::bit_cast<std::uint32_t>(f));
+    return widen_fields(binary32, s.negative, s.exp, s.fraction);
 }
 
 ext80 widen(double d) {

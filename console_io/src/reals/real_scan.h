@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading a Real from the input stream: its syntax and the folding of its
-// digits; the scaling by the power of ten is in decimal_scale.h.
+// digits. The runs of digits are measured in digit_run.h, the value is
+// chosen in real_value.h, and the scaling by the power of ten is in
+// decimal_scale.h.
 #pragma once
 
 #include "console_io/in_stream.h"

@@ -6,6 +6,7 @@
 // then says how to round, and whether the value is an exact half.
 #include "reals/real_text.h"
 
+#include "ext80/single.h"
 #include "ext80/wide_int.h"
 #include "reals/decimal_scale.h"
 
@@ -32,12 +33,7 @@ static_assert(static_cast<double>(std::bit_cast<float>(lowest_above_fixed)) == 1
 // 5^k for 0 <= k <= 51: 5^51, the largest, is below 2^119. The scaling of
 // the smallest denormal, 1.4e-45, to seven digits needs 10^51.
 constexpr int largest_power_of_five = 51;
-constexpr auto wide_powers_of_five = [] {
-    std::array<uint128, largest_power_of_five + 1> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k <= largest_power_of_five; ++k) p[k] = p[k - 1] * 5;
-    return p;
-}();
+constexpr auto wide_powers_of_five = powers_of_five_table<uint128, largest_power_of_five + 1>();
 
 // 5^-q as m * 2^-shift, m = floor(2^shift / 5^q) with 2^63 <= m < 2^64.
 struct reciprocal {
@@ -163,13 +159,13 @@ scaled_integer drop_digit(scaled_integer s) {
 bool decode_real_exactly(float x, real_decimal& d) noexcept {
     assert(std::isfinite(x) && x != 0);
     auto bits = std::bit_cast<std::uint32_t>(x);
-    std::uint32_t magnitude = bits & 0x7FFFFFFFu;
-    std::uint32_t biased = magnitude >> 23;
-    std::uint32_t sig = magnitude & 0x7FFFFFu;
-    int e2 = -149; // a denormal's
-    if (biased != 0) {
-        sig |= 0x800000u;
-        e2 = static_cast<int>(biased) - 150;
+    std::uint32_t magnitude = bits & ~single::sign_bit;
+    single::fields f = single::fields_of(bits);
+    std::uint32_t sig = f.fraction;
+    int e2 = single::denormal_exp;
+    if (f.exp != 0) {
+        sig |= single::integer_bit;
+        e2 = static_cast<int>(f.exp) - single::bias - single::fraction_bits;
     }
 
     // 1. The notation follows the exact value, which the extended decoder's
@@ -206,7 +202,7 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
         }
     }
 
-    d.negative = bits >> 31 != 0;
+    d.negative = f.negative;
     d.scientific = scientific;
     d.exponent = e;
     d.significand = units;
