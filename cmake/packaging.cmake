@@ -11,14 +11,31 @@
 # programs only.
 
 # The change log and the read-me travel with the programs, where Debian
-# keeps a package's documents, or at the top of the Windows archive.
-set(console_io_doc_dir share/doc/console-numbers)
-if(WIN32)
-    set(console_io_doc_dir .)
+# keeps a package's documents; the Windows archive carries forms of its own
+# (below).
+if(NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-numbers
+        COMPONENT programs)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION ${console_io_doc_dir}
-    COMPONENT programs)
+
+# The documents in the forms each package wants are written from the
+# project's own as the build runs (tools/package_docs.py), so that they
+# cannot drift apart; the target package_docs makes them.
+find_package(Python3 COMPONENTS Interpreter)
+set(console_io_docs ${PROJECT_BINARY_DIR}/package_docs)
+set(console_io_docs_tool ${PROJECT_SOURCE_DIR}/tools/package_docs.py)
+# Writes ${console_io_docs}/NAME from SOURCE by the tool's COMMAND, with
+# any further arguments before the file names.
+function(console_io_package_doc name source command)
+    add_custom_command(OUTPUT ${console_io_docs}/${name}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${console_io_docs}
+        COMMAND ${Python3_EXECUTABLE} ${console_io_docs_tool} ${command} ${ARGN}
+            ${source} ${console_io_docs}/${name}
+        DEPENDS ${console_io_docs_tool} ${source}
+        COMMENT "Writing ${name} for the packages"
+        VERBATIM)
+endfunction()
 
 set(CPACK_PACKAGE_NAME console-numbers)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -71,9 +88,33 @@ if(CONSOLE_IO_DOS)
 endif()
 
 # A Windows build is packed as one ZIP archive of the programs alone: a
-# folder holding the three of them, the read-me and the change log, to be
-# unpacked anywhere.
+# folder holding the three of them and their documents, to be unpacked
+# anywhere. The documents are in the forms Windows tools show right: line
+# ends of carriage return and line feed, and plain ASCII or else UTF-8 with
+# a byte-order mark: a read-me for Windows users, the manual pages as plain
+# text, the change log and the license. The programs' help names them.
 if(WIN32)
+    find_program(CONSOLE_IO_GROFF groff)
+    if(Python3_Interpreter_FOUND AND CONSOLE_IO_GROFF)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+            ${console_io_docs}/README.in.txt @ONLY)
+        console_io_package_doc(README.txt ${console_io_docs}/README.in.txt windows-text)
+        console_io_package_doc(CHANGELOG.txt ${PROJECT_SOURCE_DIR}/CHANGELOG.md windows-text)
+        console_io_package_doc(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE windows-text)
+        set(windows_docs README.txt CHANGELOG.txt LICENSE.txt)
+        foreach(program partlist midval lowval)
+            configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1
+                ${console_io_docs}/${program}.1 @ONLY)
+            console_io_package_doc(${program}.txt ${console_io_docs}/${program}.1
+                man-text --groff ${CONSOLE_IO_GROFF})
+            list(APPEND windows_docs ${program}.txt)
+        endforeach()
+        list(TRANSFORM windows_docs PREPEND ${console_io_docs}/)
+        install(FILES ${windows_docs} DESTINATION . COMPONENT programs)
+        add_custom_target(package_docs ALL DEPENDS ${windows_docs})
+    else()
+        message(WARNING "No Python 3 or no groff: the Windows archive will lack its documents")
+    endif()
     set(CPACK_GENERATOR ZIP)
     set(CPACK_COMPONENTS_ALL programs)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -88,35 +129,20 @@ endif()
 # The Debian packages: console-numbers with the programs, libconsole-io-dev
 # with the library. Debian wants in each package's document folder a
 # changelog in its own format and the license in its machine-readable
-# copyright format; both are written from CHANGELOG.md and LICENSE as the
-# build runs (tools/package_docs.py), so that they cannot drift apart.
-find_package(Python3 COMPONENTS Interpreter)
+# copyright format.
 if(Python3_Interpreter_FOUND)
-    set(docs_tool ${PROJECT_SOURCE_DIR}/tools/package_docs.py)
-    set(docs ${PROJECT_BINARY_DIR}/package_docs)
-    add_custom_command(OUTPUT ${docs}/changelog.gz
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
-        COMMAND ${Python3_EXECUTABLE} ${docs_tool} debian-changelog
-            --package ${CPACK_PACKAGE_NAME} --version ${PROJECT_VERSION}
-            --maintainer ${CPACK_PACKAGE_CONTACT}
-            ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${docs}/changelog.gz
-        DEPENDS ${docs_tool} ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-        COMMENT "Writing the Debian changelog"
-        VERBATIM)
-    add_custom_command(OUTPUT ${docs}/copyright
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
-        COMMAND ${Python3_EXECUTABLE} ${docs_tool} debian-copyright
-            --name ${CPACK_PACKAGE_NAME} --contact ${CPACK_PACKAGE_CONTACT}
-            ${PROJECT_SOURCE_DIR}/LICENSE ${docs}/copyright
-        DEPENDS ${docs_tool} ${PROJECT_SOURCE_DIR}/LICENSE
-        COMMENT "Writing the Debian copyright file"
-        VERBATIM)
-    add_custom_target(package_docs ALL DEPENDS ${docs}/changelog.gz ${docs}/copyright)
+    console_io_package_doc(changelog.gz ${PROJECT_SOURCE_DIR}/CHANGELOG.md debian-changelog
+        --package ${CPACK_PACKAGE_NAME} --version ${PROJECT_VERSION}
+        --maintainer ${CPACK_PACKAGE_CONTACT})
+    console_io_package_doc(copyright ${PROJECT_SOURCE_DIR}/LICENSE debian-copyright
+        --name ${CPACK_PACKAGE_NAME} --contact ${CPACK_PACKAGE_CONTACT})
+    set(debian_docs ${console_io_docs}/changelog.gz ${console_io_docs}/copyright)
+    add_custom_target(package_docs ALL DEPENDS ${debian_docs})
     foreach(component_package programs:console-numbers development:libconsole-io-dev)
         string(REPLACE ":" ";" pair ${component_package})
         list(GET pair 0 component)
         list(GET pair 1 package)
-        install(FILES ${docs}/changelog.gz ${docs}/copyright
+        install(FILES ${debian_docs}
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
             COMPONENT ${component})
     endforeach()

@@ -5,7 +5,7 @@
   debian-changelog  CHANGELOG.md as a Debian changelog, gzip-compressed
   debian-copyright  LICENSE as a machine-readable Debian copyright file
   windows-text      a text file with CR LF line ends, as Windows tools show it
-  man-text          a manual page rendered by groff as plain text, CR LF
+  man-text          a manual page rendered by groff as plain text, as above
 
 The output depends on the input alone (no times, names or paths), so that
 two builds of one tree give the same bytes.
@@ -191,10 +191,12 @@ def windows_text(args):
 
 
 def man_text(args):
-    # Plain ASCII without the overstrikes of bold and underline, and without
-    # hyphenation, so that words can be searched for in any editor.
+    # Plain text without the overstrikes of bold and underline, and without
+    # hyphenation, so that words can be searched for in any editor. UTF-8,
+    # for the pages' few characters beyond ASCII (a key's character, the
+    # plus-minus sign), which ASCII output would drop or approximate.
     result = subprocess.run(
-        [args.groff, "-t", "-man", "-Tascii", "-P-cbou", "-rHY=0", "-ww", args.input],
+        [args.groff, "-t", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-ww", args.input],
         capture_output=True, text=True, encoding="utf-8")
     if result.returncode != 0 or result.stderr:
         sys.exit(f"{args.groff} on {args.input}: {result.stderr.strip() or result.returncode}")
