@@ -21,26 +21,61 @@ constexpr std::size_t shown_most = 48;
 
 bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
 
-// The argument as the refusal shows it: control characters as '?', so that
-// the refusal stays one line, and a long one cut off after shown_most bytes
-// (before a character that UTF-8 spreads over several bytes, not inside it)
-// and marked with "...".
+// The length of the valid UTF-8 character that starts at s, with `left`
+// bytes to go, or 0 when none does: a lone continuation byte, a lead byte
+// without its continuation, an overlong form, a surrogate or a code past
+// U+10FFFF.
+std::size_t utf8_length(const unsigned char* s, std::size_t left) {
+    std::size_t n = s[0] < 0xC2 ? 0 : s[0] < 0xE0 ? 2 : s[0] < 0xF0 ? 3 : s[0] < 0xF5 ? 4 : 0;
+    if (n == 0 || n > left) return 0;
+    // The second byte's range is narrower after the leads where a wider
+    // range would make an overlong form, a surrogate or a code too large.
+    unsigned char low = s[0] == 0xE0 ? 0xA0 : s[0] == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = s[0] == 0xED ? 0x9F : s[0] == 0xF4 ? 0x8F : 0xBF;
+    if (s[1] < low || s[1] > high) return 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+
+// Whether the byte, taken alone, or the character is a control: C0
+// controls and DEL, and the C1 controls U+0080 to U+009F, which terminals
+// act on as they do on escape sequences, whether they come in UTF-8 (C2 80
+// to C2 9F) or as bare bytes 0x80 to 0x9F.
+bool is_control(const unsigned char* s, std::size_t length) {
+    if (length == 2) return s[0] == 0xC2 && s[1] < 0xA0;
+    return length == 1 && (s[0] < ' ' || (s[0] >= 127 && s[0] < 0xA0));
+}
+
+// The argument as the refusal shows it: each control as '?', so that the
+// refusal stays one line and cannot steer the terminal, and a long one cut
+// off after at most shown_most of its bytes, between characters, and
+// marked with "...". A byte that is no part of a valid UTF-8 character
+// counts as a character of its own.
 message shown(const char* argument) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(argument);
     std::size_t n = std::strlen(argument);
-    bool cut = n > shown_most;
-    if (cut) {
-        n = shown_most;
-        while (n > 0 && (static_cast<unsigned char>(argument[n]) & 0xC0) == 0x80) --n;
-    }
+    std::size_t room = n > shown_most ? shown_most : n;
     char text[shown_most + 1];
-    for (std::size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(argument[i]);
-        text[i] = c < ' ' || c == 127 ? '?' : argument[i];
+    std::size_t size = 0;
+    std::size_t i = 0;
+    while (i < room) {
+        std::size_t length = utf8_length(bytes + i, n - i);
+        if (length == 0) length = 1;
+        if (length > room - i) break;
+        if (is_control(bytes + i, length)) {
+            text[size++] = '?';
+        } else {
+            std::memcpy(text + size, argument + i, length);
+            size += length;
+        }
+        i += length;
     }
-    text[n] = '\0';
+    text[size] = '\0';
     message m;
     m << text;
-    if (cut) m << "...";
+    if (n > shown_most) m << "...";
     return m;
 }
 

@@ -167,15 +167,57 @@ TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
         {{"--help", "x"}, "x"},
         {{"--version", "--help", "-v"}, "-v"},
         // Control characters would break the line; they show as '?'.
-        {{"a\nb\tc\x1b"}, "a?b?c?"},
-        // A long argument is cut off so that the pointer to --help fits.
+        {{"a\nb\tc\x1b\x7f"}, "a?b?c??"},
+        // A long argument is cut off so that the pointer to --help fits:
+        // 48 bytes are shown whole, one more is cut.
         {{long_argument}, std::string(48, 'a') + "..."},
+        {{std::string(48, 'a')}, std::string(48, 'a')},
+        {{std::string(49, 'a')}, std::string(48, 'a') + "..."},
     });
 }
 
-// The cut falls before a character of several bytes in UTF-8, not inside it.
-TEST(CommandLine, CutsALongArgumentBeforeACharacterOfSeveralBytes) {
-    expect_refused({{{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."}});
+// Characters in UTF-8 are shown as they are, except the C1 controls
+// (U+0080 to U+009F), which a terminal would act on: U+009B starts a
+// control sequence as ESC [ does. The cut falls between characters.
+TEST(CommandLine, ShowsCharactersOfSeveralBytesButNotC1Controls) {
+    const std::string cafe = "caf\xc3\xa9";
+    expect_refused({
+        {{cafe}, cafe},
+        {{"\xe6\x97\xa5\xe6\x9c\xac"}, "\xe6\x97\xa5\xe6\x9c\xac"},
+        {{"x\xc2\x9b"
+          "31mC1"},
+         "x?31mC1"},
+        // The first and the last C1 control, and the first character past them.
+        {{"\xc2\x80"
+          "a\xc2\x9f\xc2\xa0"},
+         "?a?\xc2\xa0"},
+        {{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."},
+        {{std::string(46, 'a') + "\xc3\xa9" + "bbb"}, std::string(46, 'a') + "\xc3\xa9..."},
+        {{std::string(45, 'a') + "\xe6\x97\xa5" + "b"}, std::string(45, 'a') + "\xe6\x97\xa5..."},
+        {{std::string(30, '\x01') + std::string(30, 'b')},
+         std::string(30, '?') + std::string(18, 'b') + "..."},
+    });
+}
+
+// Bytes that are no part of a valid UTF-8 character are shown one by one,
+// those of 0x80 to 0x9F as '?', since a terminal that reads bytes takes
+// them for C1 controls; a long run of them is cut as any argument is.
+TEST(CommandLine, ShowsBytesOutsideUtf8OneByOne) {
+    expect_refused({
+        {{"\x9b"
+          "31m"},
+         "?31m"},
+        {{"\x80\x9f\xa0\xff"}, "??\xa0\xff"},
+        // A lead byte without its continuation, an overlong form and a
+        // surrogate: each byte alone.
+        {{"\xc3"
+          "a"},
+         "\xc3"
+         "a"},
+        {{"\xc1\x9b"}, "\xc1?"},
+        {{"\xed\xa0\x80"}, "\xed\xa0?"},
+        {{std::string(60, '\x80')}, std::string(48, '?') + "..."},
+    });
 }
 
 TEST(CommandLine, ReportsAFailedWriteOfTheHelpOrVersion) {
