@@ -1,23 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Packs the DOS build's archive: the three programs, the read-me and the
-# change log, at its top under names that DOS can hold (eight characters
-# and three), the texts with DOS's line ends. Run as a script:
-#   cmake -DOUTPUT=... -DSTAGE=... -DREADME=... -DCHANGELOG=... -DPROGRAMS="a;b" -P dos_zip.cmake
+# Packs the DOS build's archive from files that already have names DOS can
+# hold (eight characters and three), all at its top. Run as a script:
+#   cmake -DOUTPUT=archive.zip -DSTAGE=folder -DFILES="a;b" -P dos_zip.cmake
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
-foreach(text README:README.TXT CHANGELOG:CHANGES.TXT)
-    string(REPLACE ":" ";" pair ${text})
-    list(GET pair 0 source)
-    list(GET pair 1 name)
-    file(READ ${${source}} content)
-    string(REPLACE "\r\n" "\n" content "${content}")
-    string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${STAGE}/${name} "${content}")
-endforeach()
-set(names README.TXT CHANGES.TXT)
-foreach(program ${PROGRAMS})
-    get_filename_component(name ${program} NAME)
-    file(COPY_FILE ${program} ${STAGE}/${name})
+set(names "")
+foreach(path ${FILES})
+    get_filename_component(name ${path} NAME)
+    file(COPY_FILE ${path} ${STAGE}/${name})
     list(APPEND names ${name})
 endforeach()
 # The same bytes from the same sources: every file with one fixed time.

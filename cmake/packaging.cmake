@@ -64,24 +64,24 @@ buffered console output stream and the single-key wait. Found by CMake
 console_io(3).]])
 
 # A DOS build is packed as one ZIP archive by the target dos_zip, which
-# every build makes: the programs, the read-me and the change log in DOS's
-# form, to be unpacked onto a DOS disk.
+# every build makes: the programs, the read-me, the change log and the
+# license in DOS's form, to be unpacked onto a DOS disk.
 if(CONSOLE_IO_DOS)
     set(console_io_dos_zip
         ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-dos.zip)
-    set(console_io_dos_programs $<TARGET_FILE:partlist>)
-    if(TARGET midval)
-        list(APPEND console_io_dos_programs $<TARGET_FILE:midval> $<TARGET_FILE:lowval>)
-    endif()
+    set(console_io_dos_programs
+        $<TARGET_FILE:partlist> $<TARGET_FILE:midval> $<TARGET_FILE:lowval>)
+    console_io_package_doc(README.TXT ${PROJECT_SOURCE_DIR}/README.md dos-text)
+    console_io_package_doc(CHANGES.TXT ${PROJECT_SOURCE_DIR}/CHANGELOG.md dos-text)
+    console_io_package_doc(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE dos-text)
+    set(console_io_dos_docs README.TXT CHANGES.TXT LICENSE.TXT)
+    list(TRANSFORM console_io_dos_docs PREPEND ${console_io_docs}/)
+    set(console_io_dos_files ${console_io_dos_programs} ${console_io_dos_docs})
     add_custom_command(OUTPUT ${console_io_dos_zip}
         COMMAND ${CMAKE_COMMAND} -DOUTPUT=${console_io_dos_zip}
-            -DSTAGE=${PROJECT_BINARY_DIR}/dos-zip
-            -DREADME=${PROJECT_SOURCE_DIR}/README.md
-            -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
-            "-DPROGRAMS=${console_io_dos_programs}"
+            -DSTAGE=${PROJECT_BINARY_DIR}/dos-zip "-DFILES=${console_io_dos_files}"
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_zip.cmake
-        DEPENDS ${console_io_dos_programs} ${PROJECT_SOURCE_DIR}/README.md
-            ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/dos_zip.cmake
+        DEPENDS ${console_io_dos_files} ${PROJECT_SOURCE_DIR}/cmake/dos_zip.cmake
         VERBATIM)
     add_custom_target(dos_zip ALL DEPENDS ${console_io_dos_zip})
     return()

@@ -6,6 +6,8 @@
   debian-copyright  LICENSE as a machine-readable Debian copyright file
   windows-text      a text file with CR LF line ends, as Windows tools show it
   man-text          a manual page rendered by groff as plain text, as above
+  dos-text          a text file with CR LF line ends in code page 437, as DOS
+                    shows it
 
 The output depends on the input alone (no times, names or paths), so that
 two builds of one tree give the same bytes.
@@ -190,6 +192,15 @@ def windows_text(args):
         write_windows_text(f.read(), args.output)
 
 
+def dos_text(args):
+    # Code page 437 is the one DOS's console has from the start; a character
+    # it lacks becomes a question mark.
+    with open(args.input, encoding="utf-8") as f:
+        text = f.read().replace("\r\n", "\n").replace("\n", "\r\n")
+    with open(args.output, "wb") as f:
+        f.write(text.encode("cp437", errors="replace"))
+
+
 def man_text(args):
     # Plain text without the overstrikes of bold and underline, and without
     # hyphenation, so that words can be searched for in any editor. UTF-8,
@@ -224,6 +235,10 @@ def main():
     p.add_argument("input")
     p.add_argument("output")
     p.set_defaults(run=windows_text)
+    p = sub.add_parser("dos-text")
+    p.add_argument("input")
+    p.add_argument("output")
+    p.set_defaults(run=dos_text)
     p = sub.add_parser("man-text")
     p.add_argument("--groff", default="groff")
     p.add_argument("input")

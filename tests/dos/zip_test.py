@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The DOS archive: the programs as built, the read-me and the change log
-with DOS's line ends, every name one that DOS can hold, and nothing else.
+"""The DOS archive: the programs as built, the read-me, the change log and
+the license in code page 437 with DOS's line ends, every name one that DOS
+can hold, and nothing else.
 
-    zip_test.py ARCHIVE README CHANGELOG PROGRAM...
+    zip_test.py ARCHIVE README CHANGELOG LICENSE PROGRAM...
 """
 import os
 import re
@@ -12,12 +13,13 @@ import zipfile
 
 
 def main(argv):
-    archive, readme, changelog = argv[1:4]
-    programs = argv[4:]
+    archive, readme, changelog, license_text = argv[1:5]
+    programs = argv[5:]
     failures = []
     with zipfile.ZipFile(archive) as z:
         names = z.namelist()
-        expected = {"README.TXT": readme, "CHANGES.TXT": changelog}
+        expected = {"README.TXT": readme, "CHANGES.TXT": changelog,
+                    "LICENSE.TXT": license_text}
         expected.update({os.path.basename(p): p for p in programs})
         if sorted(names) != sorted(expected):
             failures.append(f"the archive holds {sorted(names)}, expected {sorted(expected)}")
@@ -33,8 +35,9 @@ def main(argv):
             if name.endswith(".TXT"):
                 if re.search(rb"(?<!\r)\n", packed):
                     failures.append(f"{name} has a line feed without a carriage return")
-                if packed.replace(b"\r\n", b"\n") != original:
-                    failures.append(f"{name} is not {source} with DOS line ends")
+                dos_form = original.decode("utf-8").encode("cp437", errors="replace")
+                if packed.replace(b"\r\n", b"\n") != dos_form:
+                    failures.append(f"{name} is not {source} in code page 437 with DOS line ends")
             elif packed != original:
                 failures.append(f"{name} is not the program as built")
     for f in failures:
