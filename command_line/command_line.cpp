@@ -79,17 +79,17 @@ message shown(const char* argument) {
     return m;
 }
 
-int refuse_argument(console_io::console& io, const program_face& face, const char* argument) {
-    write_line(io.messages, message() << face.name << ": unexpected argument '" << shown(argument)
-                                      << "'; " << face.name << " takes no arguments and reads "
-                                      << face.reads << " from standard input (see " << face.name
+int refuse_argument(console_io::console& io, const program_info& info, const char* argument) {
+    write_line(io.messages, message() << info.name << ": unexpected argument '" << shown(argument)
+                                      << "'; " << info.name << " takes no arguments and reads "
+                                      << info.reads << " from standard input (see " << info.name
                                       << " --help)");
     return 2;
 }
 
 } // namespace
 
-int run_command_line(int argc, const char* const* argv, const program_face& face,
+int run_command_line(int argc, const char* const* argv, const program_info& info,
                      int (*run)(console_io::console&)) noexcept {
     console_io::console& io = console_io::standard_console();
     if (argc < 2) return run(io);
@@ -98,23 +98,23 @@ int run_command_line(int argc, const char* const* argv, const program_face& face
     // unexpected one is refused wherever it stands.
     for (int i = 1; i < argc; ++i) {
         if (!is(argv[i], "--help") && !is(argv[i], "--version")) {
-            return refuse_argument(io, face, argv[i]);
+            return refuse_argument(io, info, argv[i]);
         }
     }
     if (is(argv[1], "--help")) {
-        io.out << "Usage: " << face.name << " [--help | --version]\n\n"
-               << face.what
+        io.out << "Usage: " << info.name << " [--help | --version]\n\n"
+               << info.what
                << "\nOptions:\n"
                   "  --help     print this text and exit\n"
                   "  --version  print the version and exit\n"
                   "\nExit status:\n"
-               << face.first_statuses
+               << info.first_statuses
                << "  1      the input was refused, or standard output could not be written\n"
                   "  2      an unexpected argument\n"
-               << face.last_statuses << "\nSee man " << face.name
+               << info.last_statuses << "\nSee man " << info.name
                << " for the forms of the numbers and the messages.\n";
     } else {
-        io.out << face.name << " (console-numbers) " CONSOLE_NUMBERS_VERSION "\n";
+        io.out << info.name << " (console-numbers) " CONSOLE_NUMBERS_VERSION "\n";
     }
-    return finish(io, face.name, 0);
+    return finish(io, info.name, 0);
 }

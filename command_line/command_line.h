@@ -12,14 +12,14 @@
 // the usage line, `what`, the options, the exit statuses (`first_statuses`,
 // then 1 and 2, which every program shares, then `last_statuses`) and where
 // to read more. The texts are whole lines, each ending in a line feed.
-struct program_face {
+struct program_info {
     const char* name; // as the program names itself in its messages
     // What it reads from standard input, for the refusal of an argument:
     // "partlist takes no arguments and reads <reads> from standard input".
     const char* reads;
     const char* what;
     const char* first_statuses;
-    const char* last_statuses;
+    const char* last_statuses = "";
 };
 
 // The exit statuses of the programs that end with the key wait and read
@@ -32,5 +32,5 @@ inline constexpr const char* fault_status = "  3      a floating-point fault\n";
 // for --help, "<name> (console-numbers) <version>" for --version, and the
 // refusal of the first argument that is neither. Returns the exit status
 // for main to return.
-int run_command_line(int argc, const char* const* argv, const program_face& face,
+int run_command_line(int argc, const char* const* argv, const program_info& info,
                      int (*run)(console_io::console&)) noexcept;

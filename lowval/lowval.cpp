@@ -15,8 +15,9 @@ namespace {
 using integer = std::int16_t;
 using real = float;
 
-// The starting value, 3.37e38: below the largest Real, so that larger
-// inputs never replace it.
+// The starting value, the Real nearest 3.37e38. It is the result whenever
+// no number before the zero lies below it: for an empty series, and for one
+// of numbers from 3.37e38 up, none of which replaces it.
 constexpr std::uint32_t start_bits = 0x7F7D87D7;
 
 } // namespace

@@ -8,12 +8,15 @@
 
 namespace {
 
-constexpr program_face face{
-    "lowval", "real numbers up to a zero",
-    "Reads real numbers from standard input until a zero or the end of the\n"
-    "input, prints the smallest of the numbers before it and waits for a key.\n",
-    key_status, fault_status};
+constexpr program_info info{
+    .name = "lowval",
+    .reads = "real numbers up to a zero",
+    .what = "Reads real numbers from standard input until a zero or the end of the\n"
+            "input, prints the smallest of the numbers before it and waits for a key.\n",
+    .first_statuses = key_status,
+    .last_statuses = fault_status,
+};
 
 } // namespace
 
-int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_lowval); }
+int main(int argc, char** argv) { return run_command_line(argc, argv, info, run_lowval); }

@@ -8,13 +8,16 @@
 
 namespace {
 
-constexpr program_face face{
-    "midval", "a count and that many real numbers",
-    "Asks for a count and then for that many real numbers on standard input,\n"
-    "prints the middle value of the list in the order entered (the mean of the\n"
-    "two middle numbers when the count is even) and waits for a key.\n",
-    key_status, fault_status};
+constexpr program_info info{
+    .name = "midval",
+    .reads = "a count and that many real numbers",
+    .what = "Asks for a count and then for that many real numbers on standard input,\n"
+            "prints the middle value of the list in the order entered (the mean of the\n"
+            "two middle numbers when the count is even) and waits for a key.\n",
+    .first_statuses = key_status,
+    .last_statuses = fault_status,
+};
 
 } // namespace
 
-int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_midval); }
+int main(int argc, char** argv) { return run_command_line(argc, argv, info, run_midval); }

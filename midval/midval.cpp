@@ -27,7 +27,8 @@ static_assert(most_count >= 1 && most_count <= 32767);
 // 128 KiB there would not survive a small stack limit.
 real a[most_count + 1];
 
-// The constant two, divisor of the parity test and of both halvings.
+// The constant two, a Real, divisor of the parity test and of both
+// halvings: the program's parity test is Real arithmetic, not n % 2.
 constexpr real two = 2.0f;
 
 } // namespace
@@ -53,6 +54,11 @@ int run_midval(console_io::console& io) {
     }
 
     real result;
+    // The parity test divides by the Real two, as the program's arithmetic
+    // does. Double precision serves for it as well as the extended type
+    // would: every Integer is exact in double, fmod is always exact, and so
+    // is the halving of the even difference. The remainder is thus 0 or 1,
+    // and p is n / 2 rounded down.
     double remainder = std::fmod(static_cast<double>(n), two);
     if (remainder != 0) {
         int p = static_cast<int>((n - remainder) / two);

@@ -7,14 +7,16 @@
 
 namespace {
 
-constexpr program_face face{
-    "partlist", "n and k",
-    "Reads two integers from standard input, n and k, and prints every way of\n"
-    "writing n as a sum of exactly k positive integers: one line per partition,\n"
-    "its parts in non-decreasing order, each part followed by a blank, the\n"
-    "partitions in lexicographic order.\n",
-    "  0      every partition was written\n", ""};
+constexpr program_info info{
+    .name = "partlist",
+    .reads = "n and k",
+    .what = "Reads two integers from standard input, n and k, and prints every way of\n"
+            "writing n as a sum of exactly k positive integers: one line per partition,\n"
+            "its parts in non-decreasing order, each part followed by a blank, the\n"
+            "partitions in lexicographic order.\n",
+    .first_statuses = "  0      every partition was written\n",
+};
 
 } // namespace
 
-int main(int argc, char** argv) { return run_command_line(argc, argv, face, run_partlist); }
+int main(int argc, char** argv) { return run_command_line(argc, argv, info, run_partlist); }

@@ -154,7 +154,7 @@ private:
         if (x == 0) return verdict::same;
         console_io::real_decimal exact;
         if (!console_io::decode_real_exactly(x, exact)) return verdict::half;
-        return exact == console_io::decode_real(x) ? verdict::same : verdict::mismatch;
+        return exact == console_io::decode_real_extended(x) ? verdict::same : verdict::mismatch;
     }
 
     // What each side wrote for a value that differs.
@@ -168,7 +168,7 @@ private:
         }
         console_io::real_decimal exact;
         console_io::decode_real_exactly(x, exact);
-        std::string extended(text, console_io::write_real_text(console_io::decode_real(x), text));
+        std::string extended(text, console_io::write_real_text(console_io::decode_real_extended(x), text));
         return {bits, extended, std::string(text, console_io::write_real_text(exact, text))};
     }
 

@@ -65,7 +65,7 @@ private:
     // What the scanners work with: the next character (0 to 255, or `end`)
     // without taking it, and taking it. advance() requires peek() != end.
     int peek() noexcept {
-        return next_ < last_ ? static_cast<unsigned char>(block_[next_]) : underflow();
+        return next_ < last_ ? static_cast<unsigned char>(block_[next_]) : refill();
     }
     void advance() noexcept { ++next_; }
 
@@ -85,7 +85,7 @@ private:
     void fail(scan_outcome why) noexcept;
 
     void fail_at_end() noexcept;
-    int underflow() noexcept;
+    int refill() noexcept;
     std::size_t drop_carriage_returns(std::size_t n) noexcept;
 
     byte_source& source_;

@@ -84,7 +84,7 @@ public:
 
     // Hands everything buffered to the sink; an empty buffer costs nothing.
     void flush() noexcept {
-        if (used_ != 0) hand_over();
+        if (used_ != 0) write_buffer();
     }
 
     bool unit_buffered() const noexcept { return unit_buffered_; }
@@ -110,8 +110,12 @@ private:
     }
 
     void overflow(const char* bytes, std::size_t n) noexcept;
-    void hand_over() noexcept;
-    void write_block(const char* bytes, std::size_t n) noexcept;
+    // Empties the buffer into the sink, its line feeds in the stream's
+    // line-end form; on a failed stream it only empties it.
+    void write_buffer() noexcept;
+    // Hands the bytes to the sink; a write that does not complete fails the
+    // stream for good.
+    void write_or_fail(const char* bytes, std::size_t n) noexcept;
 
     byte_sink& sink_;
     line_end ends_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Comparisons of the software extended type and its integer part.
+// Comparisons of the software extended type.
 #include "ext80/ext80_internal.h"
-
-#include <cassert>
 
 namespace console_io {
 namespace {
@@ -46,13 +44,5 @@ bool less(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) < 0
 bool less_equal(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) <= 0; }
 
 bool equal(ext80 a, ext80 b) { return ordered(a) && ordered(b) && order(a, b) == 0; }
-
-std::uint64_t truncate_to_unsigned(ext80 a) {
-    // Requires a finite value with 0 <= a < 2^64.
-    assert(biased_exp(a) < ext80_bias + 64 && (!is_negative(a) || is_zero(a)));
-    std::int32_t exp = biased_exp(a) - ext80_bias;
-    if (exp < 0) return 0;
-    return a.sig >> (63 - exp);
-}
 
 } // namespace console_io

@@ -12,11 +12,14 @@ using namespace ext80_detail;
 // bits below the last place: above, at or below one half, and whether
 // anything is left.
 [[gnu::always_inline]] inline ext80 div_core(unpacked x, unpacked y, fp_status& status) {
-    std::uint32_t no_less = x.sig >= y.sig ? 1u : 0u;
-    uint128 dividend = static_cast<uint128>(x.sig) << (64 - no_less);
+    // With x.sig >= y.sig the quotient of the significands lies in [1, 2),
+    // and the dividend goes one place lower so that it still fits 64 bits.
+    std::uint32_t quotient_at_least_one = x.sig >= y.sig ? 1u : 0u;
+    uint128 dividend = static_cast<uint128>(x.sig) << (64 - quotient_at_least_one);
     std::uint64_t remainder;
     std::uint64_t quotient = divide_128(high_half(dividend), low_half(dividend), y.sig, remainder);
-    std::int32_t exp = x.exp - y.exp + ext80_bias - 1 + static_cast<std::int32_t>(no_less);
+    std::int32_t exp =
+        x.exp - y.exp + ext80_bias - 1 + static_cast<std::int32_t>(quotient_at_least_one);
 
     std::uint64_t rest = y.sig - remainder; // remainder compared with half the divisor
     std::uint64_t extra = (remainder >= rest ? half_ulp : 0u) |

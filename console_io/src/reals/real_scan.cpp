@@ -36,7 +36,7 @@ ext80 fold_wide(ext80 value, unsigned digit) {
 // Folds a digit once the uint64 may no longer hold the value, moving the
 // value into extended precision the first time. Kept out of line, so that
 // the digit loop keeps the uint64 in a register.
-[[gnu::noinline]] digit_fold go_wide(digit_fold digits, unsigned digit) {
+[[gnu::noinline]] digit_fold fold_past_64_bits(digit_fold digits, unsigned digit) {
     if (!digits.wide) {
         digits.value = from_unsigned(digits.small);
         digits.wide = true;
@@ -51,7 +51,7 @@ inline void fold(digit_fold& digits, unsigned digit) {
     if (digits.small < fold_limit) [[likely]] {
         digits.small = digits.small * 10 + digit;
     } else {
-        digits = go_wide(digits, digit);
+        digits = fold_past_64_bits(digits, digit);
     }
 }
 

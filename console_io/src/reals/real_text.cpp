@@ -106,27 +106,27 @@ std::uint64_t take_digits(ext80 m, int count, fp_status& status) {
 
 } // namespace
 
-real_decimal decode_real(float x) {
+real_decimal decode_real_extended(float x) {
     assert(std::isfinite(x) && x != 0);
     fp_status status;
     real_decimal d;
 
-    // 1. The sign goes in front of the text; the operations see |x|.
+    // Step 1: the sign goes in front of the text; the operations see |x|.
     ext80 value = widen(x);
     d.negative = is_negative(value);
     scaled s = scale_to_mantissa(magnitude(value), status);
 
-    // 2. The notation follows the exponent before rounding, so a value just
+    // Step 2: the notation follows the exponent before rounding, so a value just
     // below 10^-4 that rounds up to it stays scientific.
     d.scientific = s.exponent < -4 || s.exponent > real_precision;
 
-    // 3. Round at the last place written: the sixth after the point, which
+    // Step 3: round at the last place written: the sixth after the point, which
     // is the mantissa's place exponent + 6 in fixed notation.
     int places = d.scientific ? real_precision : s.exponent + real_precision;
     s = round_mantissa(s, places, status);
     d.exponent = s.exponent;
 
-    // 4. Take the digits from the rounded exponent down to that place: the
+    // Step 4: take the digits from the rounded exponent down to that place: the
     // places above the first digit are zeros that no digit stands for. A
     // carry in fixed notation never reaches 10^7: a float from 2^23 up is an
     // integer, so one below 10^7 has nothing to round at the sixth place.
@@ -183,7 +183,7 @@ std::size_t format_real(float x, char* text) {
     }
     real_decimal d;
     if (!decode_real_exactly(x, d)) [[unlikely]]
-        d = decode_real(x);
+        d = decode_real_extended(x);
     return write_real_text(d, text);
 }
 

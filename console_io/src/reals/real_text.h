@@ -23,8 +23,8 @@
 
 namespace console_io {
 
-// Places after the point, in fixed and in scientific notation alike: the
-// stream's precision 0 read as 6. No program ever changes it.
+// Places after the point, in fixed and in scientific notation alike. The
+// output stream has no precision setting, so this is the only one.
 inline constexpr int real_precision = 6;
 
 // 10^real_precision: the significand of a real_decimal counts in units of
@@ -58,7 +58,7 @@ struct real_decimal {
 };
 
 // The extended decoder, for a finite, non-zero value.
-real_decimal decode_real(float x);
+real_decimal decode_real_extended(float x);
 
 // The exact decoder, for a finite, non-zero value: writes d and returns
 // true, or returns false and leaves d alone when x is an exact half.

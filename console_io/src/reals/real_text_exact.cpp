@@ -106,7 +106,8 @@ scaled_integer scale(std::uint32_t sig, int e2, int k) {
     if (k >= 0) {
         // sig * 5^k * 2^(e2 + k): the product is below 2^128 for every
         // float and every k the decoder asks for.
-        uint128 product = static_cast<uint128>(sig) * wide_powers_of_five[static_cast<std::size_t>(k)];
+        uint128 product =
+            static_cast<uint128>(sig) * wide_powers_of_five[static_cast<std::size_t>(k)];
         int s = -(e2 + k); // the bits of the product below the point
         if (s <= 0) return {static_cast<std::uint64_t>(product << -s), tail::zero};
         assert(s < 128);
@@ -168,12 +169,12 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
         e2 = static_cast<int>(f.exp) - single::bias - single::fraction_bits;
     }
 
-    // 1. The notation follows the exact value, which the extended decoder's
+    // Step 1: the notation follows the exact value, which the extended decoder's
     // corrected exponent always matches; e is its exponent or one less.
     bool scientific = magnitude < lowest_fixed || magnitude >= lowest_above_fixed;
     int e = floor_log10_pow2(e2 + static_cast<int>(std::bit_width(sig)) - 1);
 
-    // 2. Scale the last place written to the units: the sixth after the
+    // Step 2: scale the last place written to the units: the sixth after the
     // point, or the seventh significant digit, which one more digit than
     // asked for shows to be the one after e + 1.
     scaled_integer s = scale(sig, e2, scientific ? real_precision - e : real_precision);
@@ -182,12 +183,12 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
         ++e;
     }
 
-    // 3. Round to nearest. An exact half goes where the extended decoder's
+    // Step 3: round to nearest. An exact half goes where the extended decoder's
     // operations take it, which only they can say.
     if (s.rest == tail::half) return false;
     std::uint64_t units = s.units + (s.rest == tail::above_half ? 1 : 0);
 
-    // 4. A rounding that carries raises the exponent; in fixed notation
+    // Step 4: a rounding that carries raises the exponent; in fixed notation
     // the exponent is that of the rounded value, which the estimate can
     // fall short of by two.
     if (scientific) {
@@ -196,8 +197,8 @@ bool decode_real_exactly(float x, real_decimal& d) noexcept {
             ++e;
         }
     } else {
-        for (int next = e + real_precision + 1; units >= powers_of_ten_64[static_cast<std::size_t>(next)];
-             ++next) {
+        for (int next = e + real_precision + 1;
+             units >= powers_of_ten_64[static_cast<std::size_t>(next)]; ++next) {
             ++e;
         }
     }

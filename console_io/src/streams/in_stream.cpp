@@ -47,7 +47,7 @@ void in_stream::fail(scan_outcome why) noexcept {
 
 // Refills the block. Returns the next character, or `end` for good once the
 // source has ended, failed or delivered a Ctrl-Z.
-int in_stream::underflow() noexcept {
+int in_stream::refill() noexcept {
     while (!ended_) {
         io_result got = source_.read(block_, block_size);
         if (got.count == 0) {

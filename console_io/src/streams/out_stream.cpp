@@ -2,22 +2,8 @@
 #include "console_io/out_stream.h"
 
 #include <cassert>
-#include <cerrno>
 
 namespace console_io {
-
-int write_all(byte_sink& sink, const char* bytes, std::size_t n) noexcept {
-    while (n > 0) {
-        io_result done = sink.write(bytes, n);
-        if (done.count == 0) {
-            if (done.error == EINTR) continue;
-            return done.error != 0 ? done.error : EIO;
-        }
-        bytes += done.count;
-        n -= done.count;
-    }
-    return 0;
-}
 
 out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
     : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()),
@@ -28,7 +14,7 @@ out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
 // blocks while more text follows.
 void out_stream::overflow(const char* bytes, std::size_t n) noexcept {
     while (n > 0 && !failed()) {
-        if (used_ == buffer_size) hand_over();
+        if (used_ == buffer_size) write_buffer();
         std::size_t room = buffer_size - used_;
         std::size_t take = n < room ? n : room;
         std::memcpy(buffer_ + used_, bytes, take);
@@ -38,13 +24,13 @@ void out_stream::overflow(const char* bytes, std::size_t n) noexcept {
     }
 }
 
-void out_stream::hand_over() noexcept {
+void out_stream::write_buffer() noexcept {
     assert(used_ <= buffer_size);
     std::size_t n = used_;
     used_ = 0;
     if (failed()) return;
     if (ends_ == line_end::lf) {
-        write_block(buffer_, n);
+        write_or_fail(buffer_, n);
         return;
     }
     // The block is counted before translation, so its translated form can
@@ -55,11 +41,11 @@ void out_stream::hand_over() noexcept {
         if (buffer_[i] == '\n') translated[length++] = '\r';
         translated[length++] = buffer_[i];
     }
-    write_block(translated, length);
+    write_or_fail(translated, length);
 }
 
 // A write that does not complete fails the stream for good.
-void out_stream::write_block(const char* bytes, std::size_t n) noexcept {
+void out_stream::write_or_fail(const char* bytes, std::size_t n) noexcept {
     error_ = write_all(sink_, bytes, n);
     if (error_ != 0) fast_limit_ = 0;
 }

@@ -31,7 +31,7 @@ using number_scanner = scan_outcome (*)(scan_cursor&, T&);
 template <class T, number_scanner<T> scan>
 [[gnu::always_inline]] inline scan_result scan_number(scan_cursor& cursor, T& value) {
     T read{};
-    scan_outcome outcome = cursor.settled(scan(cursor, read));
+    scan_outcome outcome = cursor.with_read_error(scan(cursor, read));
     cursor.commit();
     if (outcome == scan_outcome::ok) value = read;
     return {outcome, cursor.taken()};

@@ -52,7 +52,7 @@ public:
     // What a scanner's outcome becomes: a number that ran into a failed
     // read of the source did not end, it was cut, and is refused as
     // read_error however it looked.
-    scan_outcome settled(scan_outcome outcome) const noexcept {
+    scan_outcome with_read_error(scan_outcome outcome) const noexcept {
         return in_->read_error() != 0 ? scan_outcome::read_error : outcome;
     }
 

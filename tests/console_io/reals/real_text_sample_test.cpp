@@ -99,7 +99,7 @@ TEST(RealTextSample, ExactDecoderAgreesWithTheExtendedOne) {
         bool answered = decode_real_exactly(x, exact);
         bool half = slow_decimal::reference_text(x).how != slow_decimal::verdict::exact;
         halves += half ? 1 : 0;
-        if ((answered == half || (answered && exact != decode_real(x))) && ++mismatches <= 10) {
+        if ((answered == half || (answered && exact != decode_real_extended(x))) && ++mismatches <= 10) {
             ADD_FAILURE() << hex(bits) << (answered ? ": the decoders differ" : ": left over");
         }
     }

@@ -137,7 +137,7 @@ TEST(RealDecimal, RoundingCarriesIntoTheExponentButNotTheNotation) {
     };
     for (const auto& row : rows) {
         float x = from_bits(row.bits);
-        EXPECT_EQ(decode_real(x), row.decoded) << std::hex << "bits 0x" << row.bits;
+        EXPECT_EQ(decode_real_extended(x), row.decoded) << std::hex << "bits 0x" << row.bits;
         real_decimal exact;
         ASSERT_TRUE(decode_real_exactly(x, exact)) << std::hex << "bits 0x" << row.bits;
         EXPECT_EQ(exact, row.decoded) << std::hex << "bits 0x" << row.bits;
