@@ -327,7 +327,9 @@ int main(int, char**) {
     end = put_number(end, left);
     end = put_text(end, "\r\n");
     std::uint16_t file = create(report);
-    call({.ax = 0x4000, .bx = file, .cx = static_cast<std::uint16_t>(end - line),
+    call({.ax = 0x4000,
+          .bx = file,
+          .cx = static_cast<std::uint16_t>(end - line),
           .dx = offset_of(line)});
     call({.ax = 0x3E00, .bx = file});
     return 0;

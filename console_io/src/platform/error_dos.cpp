@@ -20,16 +20,15 @@ struct mapping {
 
 // What the failures of functions 3Fh and 40h on a standard handle mean.
 constexpr mapping mappings[] = {
-    // A handle that is not open, or open only the other way.
-    {0x06, EBADF},
-    {0x05, EBADF},
-    {0x27, ENOSPC},
-    {0x08, ENOMEM},
-    {0x1D, EIO},
-    {0x1E, EIO},
-    {0x1F, EIO},
-    {0x15, EIO},
-    {0x17, EIO},
+    {0x06, EBADF},  // invalid handle: not open
+    {0x05, EBADF},  // access denied: open only the other way
+    {0x27, ENOSPC}, // insufficient disk space
+    {0x08, ENOMEM}, // insufficient memory
+    {0x1D, EIO},    // write fault
+    {0x1E, EIO},    // read fault
+    {0x1F, EIO},    // general failure
+    {0x15, EIO},    // drive not ready
+    {0x17, EIO},    // data error (CRC)
 };
 
 struct description {

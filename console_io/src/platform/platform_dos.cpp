@@ -21,12 +21,12 @@ class handle_sink final : public byte_sink {
 public:
     explicit handle_sink(std::uint16_t handle) : handle_(handle) {}
     io_result write(const char* bytes, std::size_t n) override {
-        dos::registers r = dos::call(
-            {.ax = 0x4000, .bx = handle_, .cx = clamped(n), .dx = dos::offset_of(bytes)});
+        dos::registers r =
+            dos::call({.ax = 0x4000, .bx = handle_, .cx = clamped(n), .dx = dos::offset_of(bytes)});
         if (r.carry) return {0, errno_of(r.ax)};
         // DOS tells a full disk by writing less than it was given, down to
         // nothing; a device that takes nothing has failed.
-        if (r.ax == 0) return {0, is_char_device() ? errno_of(dos_write_fault) : errno_of(dos_disk_full)};
+        if (r.ax == 0) return {0, errno_of(is_char_device() ? dos_write_fault : dos_disk_full)};
         return {r.ax, 0};
     }
     bool is_char_device() override { return is_device(handle_); }
