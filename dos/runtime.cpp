@@ -135,20 +135,23 @@ uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* r) {
     return q;
 }
 
-std::int64_t __divdi3(std::int64_t n, std::int64_t d) {
+std::int64_t __divmoddi4(std::int64_t n, std::int64_t d, std::int64_t* r) {
     uint64_t un = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
     uint64_t ud = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-    uint64_t r = 0;
-    uint64_t q = divide(un, ud, r);
+    uint64_t rest = 0;
+    uint64_t q = divide(un, ud, rest);
+    // The quotient is truncated toward zero, and the remainder takes the
+    // sign of the dividend.
+    if (r != nullptr) *r = static_cast<std::int64_t>(n < 0 ? 0 - rest : rest);
     return static_cast<std::int64_t>((n < 0) != (d < 0) ? 0 - q : q);
 }
 
+std::int64_t __divdi3(std::int64_t n, std::int64_t d) { return __divmoddi4(n, d, nullptr); }
+
 std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
-    uint64_t un = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    uint64_t ud = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-    uint64_t r = 0;
-    divide(un, ud, r);
-    return static_cast<std::int64_t>(n < 0 ? 0 - r : r);
+    std::int64_t r = 0;
+    __divmoddi4(n, d, &r);
+    return r;
 }
 
 int __ctzdi2(uint64_t x) {

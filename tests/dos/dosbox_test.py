@@ -10,12 +10,15 @@ the DOS build's line ends and limits. The key cases, whose keys come from
 the keyboard buffer, have their statuses here; so have the counts of writes
 that show unit buffering at the console and NUL, and none in a file.
 
-    dosbox_test.py DOSBOX RUNCASE DOS_DIR HOST_DIR [PROGRAM...]
+    dosbox_test.py DOSBOX RUNCASE DIVCHECK DOS_DIR HOST_DIR [PROGRAM...]
 
 DOS_DIR and HOST_DIR hold the DOS programs (PARTLIST.COM...) and the Linux
 ones (partlist...); the cases of the named programs run (all by default).
+DIVCHECK.COM checks the 64-bit division of the DOS run-time routines.
 """
 import os
+import random
+import struct
 import shutil
 import subprocess
 import sys
@@ -37,7 +40,7 @@ def typed(text):
 
 
 def case(program, stdin=b"", args="", **more):
-    c = {"program": program, "stdin": stdin, "args": args, "out": "file",
+    c = {"program": program, "stdin": stdin, "args": args, "out": "file", "host": True,
          "keys": None, "status": None, "writes": None, "like": None, "closed": None,
          "short": False, "stderr": None}
     c.update(more)
@@ -151,6 +154,35 @@ FULL = [case("partlist", b"30 4\n", out="full")]
 # put its stack over memory that is not its own.
 SHORT = [case("partlist", SIX_IN_THREE, short=True, status=1,
               stderr=b"not enough memory for the program and its stack\r\n")]
+
+
+def division_records():
+    """DIVCHECK's records: edge operands around the word and half-word
+    boundaries and powers of ten, then a random sample of every pair of
+    lengths."""
+    edges = [1, 2, 3, 7, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000,
+             0x100000001, 0x1FFFFFFFF, 0xFFFFFFFF00000000, 2**63 - 1, 2**63, 2**63 + 1,
+             2**64 - 1, 2**64 - 2] + [10**k for k in range(1, 20)]
+    pairs = [(n, d) for n in edges for d in edges]
+    rng = random.Random(19)
+    for _ in range(1500):
+        n = rng.getrandbits(rng.randint(1, 64)) or 1
+        d = rng.getrandbits(rng.randint(1, 64)) or 1
+        pairs.append((n, d))
+    records = b""
+    for n, d in pairs:
+        sn = n - 2**64 if n >= 2**63 else n
+        sd = d - 2**64 if d >= 2**63 else d
+        if sn == -2**63 and sd == -1:
+            continue
+        sq = abs(sn) // abs(sd) * (1 if (sn < 0) == (sd < 0) else -1)
+        sr = sn - sq * sd
+        records += struct.pack("<QQQQqqQQ", n, d, n // d, n % d, sq, sr,
+                               (n & -n).bit_length() - 1, 64 - n.bit_length())
+    return records
+
+
+DIVISION = [case("divcheck", division_records(), host=False, status=0)]
 
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
@@ -277,18 +309,20 @@ def host_run(host_dir, c):
 
 
 def main(argv):
-    dosbox, runcase, dos_dir, host_dir = argv[1:5]
-    wanted = argv[5:] or ["partlist", "midval", "lowval"]
+    dosbox, runcase, divcheck, dos_dir, host_dir = argv[1:6]
+    wanted = argv[6:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
     cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + SHORT + COMMAND_LINE
-             if c["program"] in programs]
+             if c["program"] in programs] + DIVISION
+    programs["divcheck"] = "DIVCHECK.COM"
 
     work = tempfile.mkdtemp(prefix="dosbox_test.")
     drive = os.path.join(work, "c")
     os.mkdir(drive)
     shutil.copy(runcase, os.path.join(drive, "RUNCASE.COM"))
-    for p, name in programs.items():
-        shutil.copy(os.path.join(dos_dir, p, name), os.path.join(drive, name))
+    shutil.copy(divcheck, os.path.join(drive, "DIVCHECK.COM"))
+    for p in wanted:
+        shutil.copy(os.path.join(dos_dir, p, programs[p]), os.path.join(drive, programs[p]))
     lines = []
     for i, c in enumerate(cases):
         write_dos_text(os.path.join(drive, f"I{i:03}.TXT"), c["stdin"])
@@ -301,7 +335,8 @@ def main(argv):
 
     failures = 0
     for i, c in enumerate(cases):
-        what = f"{c['program']} {c['args']} <{c['stdin']!r}>".replace("  ", " ")
+        shown = repr(c["stdin"]) if len(c["stdin"]) <= 60 else repr(c["stdin"][:60]) + "..."
+        what = f"{c['program']} {c['args']} <{shown}>".replace("  ", " ")
         if c["keys"] is not None:
             what += f" keys {','.join(c['keys'])}"
         if c["closed"] is not None:
@@ -314,7 +349,7 @@ def main(argv):
         fields = report.decode().split()
         got = dict(zip(fields[0::2], map(int, fields[1::2])))
         problems = []
-        stdout, stderr, status = host_run(host_dir, c)
+        stdout, stderr, status = host_run(host_dir, c) if c["host"] else (b"", b"", 0)
         if c["short"]:
             stdout = b""
         if c["status"] is not None:
