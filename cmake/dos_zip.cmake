@@ -11,9 +11,16 @@ foreach(path ${FILES})
     list(APPEND names ${name})
 endforeach()
 # The same bytes from the same sources: every file with one fixed time.
+# Every time an entry holds (modified, accessed, changed) comes from
+# SOURCE_DATE_EPOCH, the release's day without it, so that the archive's
+# bytes depend on its files alone; --mtime would set the first only.
+set(epoch 1797811200) # 2026-12-21 00:00:00 UTC
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
+endif()
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip "--mtime=2026-12-21 00:00:00 UTC"
-        ${names}
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+        ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip ${names}
     WORKING_DIRECTORY ${STAGE}
     RESULT_VARIABLE failed)
 if(failed)

@@ -3,9 +3,10 @@
 # Builds one commit twice, from two clones in different temporary folders
 # one after the other, as a distribution would (SOURCE_DATE_EPOCH set to the
 # commit's time), and compares what is shipped: the programs, the library,
-# the Debian packages and, where mingw-w64 is installed, the Windows
-# programs and ZIP archive. Any difference fails, with the differing files
-# named, and leaves both builds in place for a closer look.
+# the Debian packages and, where the cross compilers are installed, the
+# Windows programs and ZIP archive and the DOS programs and ZIP archive.
+# Any difference fails, with the differing files named, and leaves both
+# builds in place for a closer look.
 #
 # usage: tools/check_reproducible.sh [COMMIT]
 #   COMMIT defaults to HEAD of the checkout the script lies in. Only what is
@@ -20,8 +21,9 @@ export SOURCE_DATE_EPOCH
 # A ZIP archive stores its members' times in local time: one zone for
 # both builds, and the one a release is made in.
 export TZ=UTC
-windows=0
+windows=0 dos=0
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then windows=1; fi
+if command -v i686-linux-gnu-g++ >/dev/null; then dos=1; fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,6 +53,14 @@ build_once() {
         (cd "$src/build/windows" && cpack -G ZIP -B "$dir/out" >>"$dir.log")
         shipped+=(build/windows/partlist/partlist.exe build/windows/midval/midval.exe
             build/windows/lowval/lowval.exe)
+    fi
+    # The DOS build packs its archive as it builds, in its own build type.
+    if [ "$dos" = 1 ] && [ -f "$src/cmake/i386-msdos.cmake" ]; then
+        cmake -S "$src" -B "$src/build/dos" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+            -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i386-msdos.cmake" \
+            -DBUILD_TESTING=OFF >>"$dir.log"
+        cmake --build "$src/build/dos" >>"$dir.log"
+        shipped+=($(cd "$src" && ls build/dos/*/*.COM build/dos/*-dos.zip | grep -v /dos-zip/))
     fi
     (cd "$src" && sha256sum "${shipped[@]}") >"$dir.sha256"
     (cd "$dir/out" && sha256sum -- *.deb *.zip 2>/dev/null) >>"$dir.sha256" || true
