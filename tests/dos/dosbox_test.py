@@ -42,7 +42,7 @@ def typed(text):
 def case(program, stdin=b"", args="", **more):
     c = {"program": program, "stdin": stdin, "args": args, "out": "file", "host": True,
          "keys": None, "status": None, "writes": None, "like": None, "closed": None,
-         "short": False, "stderr": None}
+         "short": False, "stderr": None, "before_key": None}
     c.update(more)
     return c
 
@@ -183,6 +183,17 @@ def division_records():
 
 
 DIVISION = [case("divcheck", division_records(), host=False, status=0)]
+
+# The key wait flushes nothing: in a file the result line is written after
+# the key, the two prompts before it with the reads they come before. At
+# the console and NUL each of the 5 insertions is written at once, all
+# before the key.
+TYPED = typed("2\n1\n4\n") + ["1071"]
+MIDVAL += [
+    case("midval", b"2\n1\n4\n", keys=TYPED, status=113, writes=3, before_key=2),
+    case("midval", b"2\n1\n4\n", keys=TYPED, status=113, out="nul", writes=5, before_key=5),
+    case("midval", b"2\n1\n4\n", keys=TYPED, status=113, out="con", writes=5, before_key=5),
+]
 
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
@@ -367,6 +378,8 @@ def main(argv):
             problems.append(f"status {got['status']} (ended {got['ended']}), expected {status}")
         if c["writes"] is not None and got["writes"] != c["writes"]:
             problems.append(f"{got['writes']} writes to standard output, expected {c['writes']}")
+        if c["before_key"] is not None and got["before_key"] != c["before_key"]:
+            problems.append(f"{got['before_key']} writes before the key, expected {c['before_key']}")
         if got["left"] != 0:
             problems.append(f"{got['left']} keys left in the keyboard buffer")
         if problems:

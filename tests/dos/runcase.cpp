@@ -17,8 +17,9 @@
 //   command tail as its own, blanks and all.
 // Standard input and output are RUNCASE's own, which the program inherits.
 // The report file gets one line: the program's exit status and how it
-// ended (function 4Dh), the number of writes it made to handle 1, and the
-// number of keys it left in the keyboard buffer.
+// ended (function 4Dh), the number of writes it made to handle 1, how many
+// of them came before its first key read (function 07h; 65535 when it read
+// none), and the number of keys it left in the keyboard buffer.
 #include "platform/dos_call.h"
 
 #include <cstddef>
@@ -35,16 +36,27 @@ extern const volatile unsigned char __dos_prefix[256];
 [[gnu::used]] std::uint32_t runcase_saved_esp;
 [[gnu::used]] std::uint16_t runcase_old_int21[2];
 [[gnu::used]] std::uint16_t runcase_writes;
+[[gnu::used]] std::uint16_t runcase_writes_before_key = 0xFFFF;
 void runcase_int21();
 }
 
-// Counts the writes to handle 1 (function 40h with BX = 1), then goes on
-// to DOS.
+// Counts the writes to handle 1 (function 40h with BX = 1) and notes the
+// count at the first key read, then goes on to DOS.
 asm(R"(
     .pushsection .text.runcase_int21, "ax", @progbits
     .code16
     .globl runcase_int21
 runcase_int21:
+    cmpb $0x07, %ah
+    jne 2f
+    cmpw $0xFFFF, %cs:runcase_writes_before_key
+    jne 1f
+    pushw %ax
+    movw %cs:runcase_writes, %ax
+    movw %ax, %cs:runcase_writes_before_key
+    popw %ax
+    jmp 1f
+2:
     cmpb $0x40, %ah
     jne 1f
     cmpw $1, %bx
@@ -323,6 +335,8 @@ int main(int, char**) {
     end = put_number(end, how >> 8);
     end = put_text(end, " writes ");
     end = put_number(end, runcase_writes);
+    end = put_text(end, " before_key ");
+    end = put_number(end, runcase_writes_before_key);
     end = put_text(end, " left ");
     end = put_number(end, left);
     end = put_text(end, "\r\n");
