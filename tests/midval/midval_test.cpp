@@ -1,53 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Whole-program tests of midval: the built binary runs as its own process
-// with real files, pipes, devices and a terminal on its standard streams,
-// and every test compares the exact bytes it writes and the status it ends
-// with, which is the code of the key that ended its wait.
+// midval's work, run_midval, in the test process on a console of fakes:
+// its prompts and result for each input, its refusals, and its status, the
+// code of the key that ended its wait; the key is the next byte that the
+// input stream did not take in, as on redirected input. What only a
+// process shows (files, pipes, closed descriptors, the fault report, a
+// terminal) is in midval_process_test.cpp.
 
-#include "support/program_runs.h"
+#include "midval/midval.h"
+#include "support/fake_console.h"
+#include "support/program_inputs.h"
 #include "support/program_text.h"
-#include "support/pty_run.h"
-#include "support/run_program.h"
-#include "support/scratch_file.h"
-#include "support/terminal_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef MIDVAL_PATH
-#error "MIDVAL_PATH must name the midval binary under test"
-#endif
 
 namespace console_io::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
-const std::string midval = MIDVAL_PATH;
-
-run_result run_midval(const std::string& input, run_options options = {}) {
-    options.input = input;
-    return run_program({midval}, options);
-}
-
-const std::string count_prompt = "Enter array elements count\n";
-const std::string prompts = count_prompt + "Enter array\n";
-
-// A run that prints `result`: the prompts and the result line, nothing on
-// standard error, and `status`, the code of the key that ended the wait.
-outcome result_of(const std::string& result, int status = 0) {
-    return {prompts + "Result " + result + "\n", "", status};
-}
-
-// A count and then the numbers 1 to count, one per line.
-std::string one_to(int count) {
-    std::string text = std::to_string(count) + "\n";
-    for (int i = 1; i <= count; ++i) text += std::to_string(i) + "\n";
-    return text;
+console_result run_midval_on(const std::string& input, const console_options& options = {}) {
+    return run_in_process(run_midval, input, options);
 }
 
 struct result_case {
@@ -55,13 +30,14 @@ struct result_case {
     std::string result; // the text of the Real after "Result "
 };
 
-// Input and output in regular files: the prompts and the result line,
-// nothing on standard error, and status 0, the code of the key wait at the
-// end of the input.
+// The prompts and the result line, nothing on standard error, one key
+// wait, and status 0, the code of the key wait at the end of the input.
 void expect_results(const std::vector<result_case>& cases) {
     for (const result_case& c : cases) {
-        SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        expect_outcome(run_midval(c.input), result_of(c.result));
+        SCOPED_TRACE("input \"" + printable(c.input, 60) + "\"");
+        console_result r = run_midval_on(c.input);
+        expect_outcome(r, midval_result(c.result));
+        EXPECT_EQ(r.keys, 1);
     }
 }
 
@@ -109,6 +85,9 @@ TEST(Midval, ReadsTheCountAsAnIntegerAndTheValuesAsReals) {
     });
 }
 
+// The list keeps every count an Integer can hold: 32767 numbers fill the
+// array to its last element, which the address sanitizer would catch one
+// element past the end; an Integer index would wrap there instead.
 TEST(Midval, TakesEveryCountAnIntegerCanHold) {
     expect_results({
         {one_to(32767), "16384"},
@@ -116,43 +95,30 @@ TEST(Midval, TakesEveryCountAnIntegerCanHold) {
     });
 }
 
-TEST(Midval, WorksThroughFilesAndPipes) {
-    for (const channel& c : files_and_pipes()) {
-        SCOPED_TRACE(c.name);
-        expect_outcome(run_midval(" 4\n 1 2\n 3 10\n", c.options), result_of("2.5"));
+// Pieces that end in the middle of numbers, over many blocks.
+TEST(Midval, ReadsManyBlocksInShortReads) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1000}}) {
+        SCOPED_TRACE(std::to_string(piece) + " bytes a read");
+        console_options options;
+        options.piece_size = piece;
+        expect_outcome(run_midval_on(one_to(2000), options), midval_result("1000.5"));
     }
 }
 
-TEST(Midval, ReadsManyBlocksFromAPipe) {
-    run_options options;
-    options.in = input_kind::pipe;
-    options.piece_size = 1000; // pieces that end in the middle of numbers
-    options.pause = 1ms;
-    options.out = output_kind::pipe;
-    run_result r = run_midval(one_to(32767), options);
-    EXPECT_EQ(r.out, in_build_form(result_of("16384").out)) << r;
-    EXPECT_EQ(r.exit_code(), 0) << r;
+// With standard input redirected, the key is the next byte that the
+// input stream did not take in.
+TEST(Midval, EndsWithTheCodeOfTheByteAfterTheStreamsBlocks) {
+    expect_runs(run_midval, midval_keys_after_blocks());
 }
 
-// With standard input redirected, the key is the byte after the blocks that
-// the stream took in: 512 at a time, and one more block only when a number
-// ran up to the end of the one before.
-TEST(Midval, EndsWithTheCodeOfTheByteAfterTheStreamsBlocks) {
-    std::string long_list = "400\n"; // 804 bytes, elements 200 and 201 in the middle
-    for (int i = 1; i <= 400; ++i) long_list += i == 200 ? "2 " : i == 201 ? "4 " : "1 ";
-    const std::vector<run_case> cases = {
-        {"byte 513", padded("3 5 1 3", 512, "m and more"), result_of("1", 'm')},
-        {"high byte 513", padded("1 7", 512, "\xe9"), result_of("7", 0xe9)},
-        {"block ends the input", padded("1 7", 512, ""), result_of("7", 0)},
-        {"byte 1025", padded(long_list, 1024, "K"), result_of("3", 'K')},
-        // The 9 is byte 512: the read of it looks one byte further.
-        {"last number ends the block", padded("1", 511, "9") + padded("", 512, "K"),
-         result_of("9", 'K')},
-        // Blanks up to the end of the block: the number after them is read.
-        {"number after the block", padded("3 1 2", 512, padded("3", 512, "Z")),
-         result_of("2", 'Z')},
-    };
-    expect_from_file_and_pipe(midval, cases);
+// A key wait that cannot read is no key: it is told, and the status is 1.
+TEST(Midval, RefusesAKeyThatCannotBeRead) {
+    console_options options;
+    options.key_error = EIO;
+    expect_outcome(run_midval_on("1 7", options),
+                   {prompts + midval_result_line("7"),
+                    "midval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n",
+                    1});
 }
 
 struct refusal_case {
@@ -164,10 +130,12 @@ struct refusal_case {
 // A refused input: the prompts written so far, the message alone on
 // standard error, status 1, and no key wait, since a byte after the
 // numbers would otherwise change the status.
-void expect_refusals(const std::vector<refusal_case>& cases, run_options options = {}) {
+void expect_refusals(const std::vector<refusal_case>& cases, const console_options& options = {}) {
     for (const refusal_case& c : cases) {
-        SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        expect_outcome(run_midval(c.input, options), {c.out, c.message, 1});
+        SCOPED_TRACE("input \"" + printable(c.input, 60) + "\"");
+        console_result r = run_midval_on(c.input, options);
+        expect_outcome(r, {c.out, c.message, 1});
+        EXPECT_EQ(r.keys, 0);
     }
 }
 
@@ -191,12 +159,11 @@ TEST(Midval, RefusesAMissingCount) {
         {" \n\n", count_prompt, no_count + ended + "\n"},
         {"x", count_prompt, no_count + no_digit + " (at \"x\")\n"},
     });
-    run_options empty;
-    empty.in = input_kind::dev_null;
-    expect_refusals({{"", count_prompt, no_count + ended + "\n"}}, empty);
-    run_options closed;
-    closed.in = input_kind::closed;
-    expect_refusals({{"", count_prompt, no_count + read_failure(EBADF) + "\n"}}, closed);
+    console_options failing;
+    failing.read_error = EIO;
+    expect_refusals({{"", count_prompt, no_count + read_failure(EIO) + "\n"},
+                     {"2 1 1.5", prompts, "midval: expected number 2 of 2: " + read_failure(EIO) + "\n"}},
+                    failing);
 }
 
 TEST(Midval, RefusesAMissingNumber) {
@@ -211,90 +178,24 @@ TEST(Midval, RefusesAMissingNumber) {
     });
 }
 
-// Significant digits that no extended value can hold: the 512-byte block
-// is full long before the read ends, so the prompts went out with the
-// reads, and the fault writes nothing after them.
-TEST(Midval, StopsWithTheFaultReportOnARealOf5000Digits) {
-    const std::string digits(5000, '9');
-    const std::string halves = std::string(2500, '3') + "." + std::string(2500, '3');
-    for (const std::string& input : {"3\n1 " + digits + " 2\n", "1\n." + digits + "\n",
-                                     "2\n" + halves + "\n1\n", "1 -" + digits}) {
-        for (output_kind out : {output_kind::file, output_kind::pipe}) {
-            SCOPED_TRACE(printable(input.substr(0, 12)) + "...");
-            run_options options;
-            options.out = out;
-            expect_outcome(run_midval(input, options), {prompts, fault_report, 3});
-        }
-    }
-}
-
 // The write error outranks the key: status 1 whatever the key was.
 TEST(Midval, ReportsAFailedWriteOnceAtTheEnd) {
-    expect_write_errors(midval, "midval", {"3 5 1 3", padded("3 5 1 3", 512, "A")});
+    expect_write_errors(run_midval, "midval", {"3 5 1 3", padded("3 5 1 3", 512, "A")});
 }
 
 // The prompt was written, and failed, before the read was refused: both
 // are told, in the order they happened.
 TEST(Midval, ReportsAFailedWriteBeforeARefusal) {
-    for (const failing_sink& sink : failing_sinks()) {
-        SCOPED_TRACE(sink.name);
-        run_options options;
-        options.out = sink.out;
-        const std::string failed = write_error("midval", sink.error);
+    for (int error : {ENOSPC, EBADF}) {
+        SCOPED_TRACE("error " + std::to_string(error));
+        console_options options;
+        options.fail_after = 0;
+        options.write_error = error;
+        const std::string failed = write_error("midval", error);
         expect_refusals({{"0", "", failed + below_one + "0\n"},
                          {"2 1", "", failed + "midval: expected number 2 of 2: " + ended + "\n"}},
                         options);
     }
-}
-
-// Types one line after the text before it has appeared on the screen, so
-// that the echo and the program's own output come in a fixed order.
-void type_after(pty_run& tty, const std::string& shown_first, const std::string& line) {
-    std::string screen = tty.read_until(shown_first, patience);
-    ASSERT_NE(screen.find(shown_first), std::string::npos) << printable(screen);
-    tty.send(line);
-}
-
-struct terminal_key_case {
-    const char* name;
-    std::string key;
-    int status;
-};
-
-// At a terminal every insertion is written at once, so the result is on
-// the screen while the program waits; the key is not echoed, and its code
-// is the status of a normal end, Ctrl-C included.
-TEST(MidvalAtATerminal, ShowsTheResultThenEndsWithTheKeysCode) {
-    const terminal_key_case keys[] = {{"q", "q", 'q'}, {"Ctrl-C", "\x03", 3}, {"Enter", "\r", 13}};
-    for (const terminal_key_case& k : keys) {
-        SCOPED_TRACE(k.name);
-        pty_run tty(midval);
-        type_after(tty, as_shown(count_prompt), "4\r");
-        type_after(tty, as_shown("Enter array\n"), "1 2\r3 10\r");
-        const std::string expected = as_shown(count_prompt) + "4\r\n" + as_shown("Enter array\n") +
-                                     "1 2\r\n3 10\r\n" + as_shown("Result 2.5\n");
-        EXPECT_EQ(printable(tty.read_until(as_shown("Result 2.5\n"), patience)),
-                  printable(expected));
-        expect_ended_by_key(tty, "midval", k.key, expected, k.status);
-    }
-}
-
-// Standard output a file, keys from the terminal: each prompt is in the
-// file before the read that follows it waits for input, and the result line
-// is there only once the key has ended the wait.
-TEST(MidvalAtATerminal, WritesEachPromptBeforeItsReadAndTheResultAfterTheKey) {
-    scratch_file output;
-    pty_options options;
-    options.stdout_path = output.path();
-    pty_run tty(midval, {}, options);
-    EXPECT_EQ(output.await(in_build_form(count_prompt), patience), in_build_form(count_prompt));
-    tty.send("3\r");
-    EXPECT_EQ(output.await(in_build_form(prompts), patience), in_build_form(prompts));
-    tty.send("5 1 3\r");
-    await_key_wait(tty, "midval");
-    EXPECT_EQ(output.contents(), in_build_form(prompts));
-    expect_ended_by_key(tty, "midval", "z", "3\r\n5 1 3\r\n", 'z'); // the echo alone
-    EXPECT_EQ(output.contents(), in_build_form(result_of("1").out));
 }
 
 } // namespace

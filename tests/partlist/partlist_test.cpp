@@ -1,41 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Whole-program tests of partlist: the built binary runs as its own process
-// with real files, pipes and devices on its standard streams, and every test
-// compares the exact bytes it writes and the status it ends with.
+// partlist's work, run_partlist, in the test process on a console of fakes:
+// the lines it lists for each input, its refusals, its status, the writes
+// it makes and the line-end form. What only a process shows (files, pipes,
+// closed descriptors, the system calls, a terminal) is in
+// partlist_process_test.cpp.
 
-#include "console_io/console.h"
-#include "support/process_state.h"
-#include "support/program_runs.h"
+#include "partlist/partlist.h"
+#include "support/fake_console.h"
+#include "support/program_inputs.h"
 #include "support/program_text.h"
-#include "support/pty_run.h"
-#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#ifndef PARTLIST_PATH
-#error "PARTLIST_PATH must name the partlist binary under test"
-#endif
 
 namespace console_io::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
-const std::string partlist = PARTLIST_PATH;
-
-run_result run_partlist(const std::string& input, run_options options = {}) {
-    options.input = input;
-    return run_program({partlist}, options);
+console_result run_partlist_on(const std::string& input, const console_options& options = {}) {
+    return run_in_process(run_partlist, input, options);
 }
 
 struct output_case {
@@ -43,12 +28,11 @@ struct output_case {
     std::string lines; // as the program writes them, with LF line ends
 };
 
-// Input and output in regular files: the exact lines, nothing on standard
-// error, status 0.
+// The exact lines, nothing on standard error, status 0.
 void expect_outputs(const std::vector<output_case>& cases) {
     for (const output_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        expect_outcome(run_partlist(c.input), {c.lines, "", 0});
+        expect_outcome(run_partlist_on(c.input), partlist_lines(c.lines));
     }
 }
 
@@ -84,6 +68,8 @@ TEST(Partlist, PrintsAnEmptyLineForNoParts) {
     });
 }
 
+// The array covers every k: 32767 parts fill it to its last element, which
+// the address sanitizer would catch one element past the end.
 TEST(Partlist, TakesEveryPartCountAnIntegerCanHold) {
     expect_outputs({
         {"99 99\n", ones(99) + "\n"},
@@ -117,45 +103,74 @@ TEST(Partlist, SkipsWhitespaceAndDropsCarriageReturns) {
     });
 }
 
-// Both halves of 32768, -32768 as read: every n - i wraps back into range.
-std::string halves_of_32768() {
-    std::ostringstream lines;
-    for (int i = 1; i <= 16384; ++i) lines << i << ' ' << 32768 - i << " \n";
-    return lines.str();
-}
-
 TEST(Partlist, SplitsMinus32768AsIf32768) {
     const std::string lines = halves_of_32768();
     expect_outputs({{"-32768 2\n", lines}, {"32768 2\n", lines}, {"0x8000 2\n", lines}});
 }
 
-TEST(Partlist, WorksThroughFilesAndPipes) {
-    for (const channel& c : files_and_pipes()) {
-        SCOPED_TRACE(c.name);
-        expect_outcome(run_partlist(" 6\n 3\n", c.options), {six_in_three, "", 0});
+// Each line leaves in one write of its own, in either line-end form, and
+// the input is read no further than k: one read when a line feed follows
+// it, and one more that finds the end when k runs to the end of the input.
+TEST(Partlist, WritesEachLineAtOnceInEitherLineEndAndReadsNoMoreThanItNeeds) {
+    for (line_end ends : {line_end::lf, line_end::crlf}) {
+        const std::string end = ends == line_end::lf ? "\n" : "\r\n";
+        const std::vector<std::string> lines{"1 1 4 " + end, "1 2 3 " + end, "2 2 2 " + end};
+        const struct {
+            const char* input;
+            int reads;
+        } cases[] = {{"6 3\n", 1}, {"6 3", 2}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(printable(c.input) + (ends == line_end::lf ? ", LF" : ", CR LF"));
+            console_options options;
+            options.ends = ends;
+            console_result r = run_partlist_on(c.input, options);
+            EXPECT_EQ(r.writes, lines);
+            EXPECT_EQ(r.reads, c.reads);
+            EXPECT_EQ(r.status, 0);
+        }
     }
 }
 
-TEST(Partlist, FillsAPipeFasterThanItIsReadWithoutLosingALine) {
-    run_options options;
-    options.in = input_kind::pipe;
-    options.out = output_kind::pipe;
-    run_result r = run_partlist("-32768 2\n", options);
-    EXPECT_EQ(r.out, in_build_form(halves_of_32768())) << r;
-    EXPECT_EQ(r.exit_code(), 0) << r;
+// A line longer than the buffer leaves in full 512-byte blocks, counted
+// before any line-end translation, and then its rest: the parts formatted
+// straight into the buffer hand over to insertions where it fills.
+TEST(Partlist, WritesALineLongerThanTheBufferInFullBlocks) {
+    for (line_end ends : {line_end::lf, line_end::crlf}) {
+        SCOPED_TRACE(ends == line_end::lf ? "LF" : "CR LF");
+        console_options options;
+        options.ends = ends;
+        console_result r = run_partlist_on("32767 32767\n", options);
+        // 32767 parts "1 " and the line feed: 65535 bytes, 127 blocks and 511.
+        std::vector<std::size_t> sizes;
+        for (const std::string& w : r.writes) sizes.push_back(w.size());
+        std::vector<std::size_t> expected(127, 512);
+        expected.push_back(ends == line_end::lf ? 511 : 512);
+        EXPECT_EQ(sizes, expected);
+    }
 }
 
-struct refusal_case {
-    std::string input;
-    std::string message; // the whole of standard error
-};
+// At a terminal every part, every blank and every line end is its own
+// write, so that each shows at once.
+TEST(Partlist, WritesEveryInsertionAtOnceToATerminal) {
+    console_options options;
+    options.terminal = true;
+    console_result r = run_partlist_on("6 3\n", options);
+    const std::string end = in_build_form("\n");
+    std::vector<std::string> expected;
+    for (const char* part : {"1", "1", "4", "1", "2", "3", "2", "2", "2"}) {
+        expected.emplace_back(part);
+        expected.emplace_back(" ");
+        if (expected.size() % 7 == 6) expected.push_back(end);
+    }
+    EXPECT_EQ(r.writes, expected);
+}
 
 // A refused input: the message alone on standard error, nothing on
 // standard output, status 1.
-void expect_refusals(const std::vector<refusal_case>& cases, run_options options = {}) {
-    for (const refusal_case& c : cases) {
+void expect_refusals(const std::vector<output_case>& cases, const console_options& options = {}) {
+    for (const output_case& c : cases) {
         SCOPED_TRACE("input \"" + printable(c.input) + "\"");
-        expect_outcome(run_partlist(c.input, options), {"", c.message, 1});
+        expect_outcome(run_partlist_on(c.input, options), {"", c.lines, 1});
     }
 }
 
@@ -197,24 +212,38 @@ TEST(Partlist, RefusesANegativeNumberOfParts) {
     });
 }
 
-TEST(Partlist, RefusesAnInputThatIsNotThere) {
-    run_options empty;
-    empty.in = input_kind::dev_null;
-    expect_refusals({{"", n_expected + ended + "\n"}}, empty);
-
-    // A closed standard input is no normal end: the reason is told.
-    run_options closed;
-    closed.in = input_kind::closed;
-    expect_refusals({{"", n_expected + read_failure(EBADF) + "\n"}}, closed);
+// A standard input that fails is no normal end: the reason is told, also
+// when the failure cuts k off.
+TEST(Partlist, RefusesAnInputThatCannotBeRead) {
+    console_options failing;
+    failing.read_error = EIO;
+    expect_refusals({{"", n_expected + read_failure(EIO) + "\n"},
+                     {"6 3", k_expected + read_failure(EIO) + "\n"}},
+                    failing);
 }
 
+// The output takes a few bytes and then fails: the listing stops, and the
+// failure is told once, at the end, with status 1.
 TEST(Partlist, ReportsAFailedWriteOnceAtTheEnd) {
-    expect_write_errors(partlist, "partlist", {"6 3\n", "-32768 2\n"});
+    for (int error : {ENOSPC, EBADF}) {
+        for (std::size_t taken : {std::size_t{0}, std::size_t{7}}) {
+            SCOPED_TRACE("after " + std::to_string(taken) + " bytes, error " +
+                         std::to_string(error));
+            console_options options;
+            options.fail_after = taken;
+            options.write_error = error;
+            console_result r = run_partlist_on("-32768 2\n", options);
+            EXPECT_EQ(r.out, in_build_form(halves_of_32768()).substr(0, taken));
+            EXPECT_EQ(r.err, in_build_form(write_error("partlist", error)));
+            EXPECT_EQ(r.status, 1);
+        }
+    }
 }
 
 TEST(Partlist, RefusesWithoutAWriteErrorWhenNothingWasWritten) {
-    run_options options;
-    options.out = output_kind::dev_full;
+    console_options options;
+    options.fail_after = 0;
+    options.write_error = ENOSPC;
     expect_refusals({{"x", n_expected + no_digit + " (at \"x\")\n"}}, options);
 }
 
@@ -292,149 +321,12 @@ TEST(Partlist, ListsEachPartitionOnceInLexicographicOrder) {
     for (int n = 1; n <= max_n; ++n) {
         for (int k = 1; k <= n; ++k) {
             SCOPED_TRACE("n " + std::to_string(n) + ", k " + std::to_string(k));
-            run_result r = run_partlist(std::to_string(n) + " " + std::to_string(k) + "\n");
-            ASSERT_EQ(r.exit_code(), 0) << r;
+            console_result r = run_partlist_on(std::to_string(n) + " " + std::to_string(k) + "\n");
+            ASSERT_EQ(r.status, 0) << r.err;
             expect_all_partitions(n, k, r.out, p(n, k));
             if (HasFatalFailure()) return;
         }
     }
-}
-
-// Where a program of that name is found in PATH, or "" when it is not.
-std::string find_in_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// One traced call: "read(0, ...) = 4" gives {"read", 0, 4}.
-struct system_call {
-    std::string name;
-    int fd;
-    long result;
-};
-
-// Runs partlist under strace, tracing reads and writes, and gives back the
-// calls on descriptors 0 to 2 (a dynamic loader's reads of libraries use
-// others). Skips the test when strace is missing or may not trace here.
-std::vector<system_call> traced_calls(const std::string& input, run_options options) {
-    std::vector<system_call> calls;
-    const std::string strace = find_in_path("strace");
-    if (strace.empty()) return calls;
-    char log[] = "/tmp/partlist_trace.XXXXXX";
-    int fd = ::mkstemp(log);
-    if (fd < 0) return calls;
-    ::close(fd);
-    options.input = input;
-    options.wrap = false;
-    std::vector<std::string> argv{strace, "-f", "-e", "trace=read,write", "-o", log};
-    for (std::string& w : wrapped({partlist})) argv.push_back(w);
-    run_result r = run_program(argv, options);
-    std::ifstream trace(log);
-    static const std::regex call(R"(^(?:\d+ +)?(read|write)\(([0-2]),.*\) += (-?\d+))");
-    for (std::string line; std::getline(trace, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, call)) {
-            calls.push_back({m[1].str(), std::stoi(m[2].str()), std::stol(m[3].str())});
-        }
-    }
-    ::unlink(log);
-    EXPECT_EQ(r.exit_code(), 0) << r;
-    return calls;
-}
-
-std::vector<long> results_of(const std::vector<system_call>& calls, const char* name, int fd) {
-    std::vector<long> results;
-    for (const system_call& c : calls) {
-        if (c.name == name && c.fd == fd) results.push_back(c.result);
-    }
-    return results;
-}
-
-TEST(Partlist, WritesAFileOneLineAtATimeAndReadsNoMoreThanItNeeds) {
-    if (find_in_path("strace").empty()) GTEST_SKIP() << "strace is not installed";
-    const long line = static_cast<long>(in_build_form("1 1 4 \n").size());
-    struct {
-        const char* input;
-        std::vector<long> reads;
-    } const cases[] = {
-        // The line feed after k ends it: nothing more is read.
-        {"6 3\n", {4}},
-        // k runs to the end of what was read, so one more read finds the end.
-        {"6 3", {3, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(printable(c.input));
-        std::vector<system_call> calls = traced_calls(c.input, {});
-        ASSERT_FALSE(calls.empty()) << "strace traced nothing";
-        EXPECT_EQ(results_of(calls, "write", 1), (std::vector<long>{line, line, line}));
-        EXPECT_EQ(results_of(calls, "read", 0), c.reads);
-        EXPECT_TRUE(results_of(calls, "write", 2).empty());
-    }
-}
-
-// A line longer than the buffer leaves in full 512-byte blocks, counted
-// before any line-end translation, and then its rest: the parts formatted
-// straight into the buffer hand over to insertions where it fills.
-TEST(Partlist, WritesALineLongerThanTheBufferInFullBlocks) {
-    if (find_in_path("strace").empty()) GTEST_SKIP() << "strace is not installed";
-    std::vector<system_call> calls = traced_calls("32767 32767\n", {});
-    ASSERT_FALSE(calls.empty()) << "strace traced nothing";
-    // 32767 parts "1 " and the line feed: 65535 bytes, 127 blocks and 511.
-    std::vector<long> expected(127, 512);
-    expected.push_back(510 + static_cast<long>(in_build_form("\n").size()));
-    EXPECT_EQ(results_of(calls, "write", 1), expected);
-}
-
-TEST(PartlistAtATerminal, ShowsTheEchoedNumbersAndThenEveryLine) {
-    pty_run tty(partlist);
-    tty.send("6 3\r");
-    tty.read_until(as_shown("2 2 2 \n"), 10s);
-    int status = tty.wait();
-    // The terminal echoes what was typed; partlist itself writes no prompt.
-    EXPECT_EQ(tty.transcript(), "6 3\r\n" + as_shown(six_in_three));
-    EXPECT_EQ(ending_of(status), "exit 0");
-}
-
-TEST(PartlistAtATerminal, WritesEveryInsertionAtOnce) {
-    const std::string strace = find_in_path("strace");
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-    char log[] = "/tmp/partlist_tty_trace.XXXXXX";
-    int fd = ::mkstemp(log);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    {
-        std::vector<std::string> args{"-e", "trace=write", "-o", log};
-        for (std::string& w : wrapped({partlist})) args.push_back(w);
-        pty_options no_wrap;
-        no_wrap.wrap = false;
-        pty_run tty(strace, args, no_wrap);
-        tty.send("6 3\r");
-        tty.read_until(as_shown("2 2 2 \n"), 10s);
-        int status = tty.wait();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tty.transcript();
-    }
-    std::ifstream trace(log);
-    static const std::regex call(R"(^write\(1, (".*"), \d+\) += \d+)");
-    std::vector<std::string> writes;
-    for (std::string line; std::getline(trace, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, call)) writes.push_back(m[1].str());
-    }
-    ::unlink(log);
-    // Each part, each blank and each line end is its own write.
-    const std::string end = in_build_form("\n") == "\n" ? R"("\n")" : R"("\r\n")";
-    std::vector<std::string> expected;
-    for (const char* part : {"1", "1", "4", "1", "2", "3", "2", "2", "2"}) {
-        expected.push_back('"' + std::string(part) + '"');
-        expected.push_back(R"(" ")");
-        if (expected.size() % 7 == 6) expected.push_back(end);
-    }
-    EXPECT_EQ(writes, expected);
 }
 
 } // namespace

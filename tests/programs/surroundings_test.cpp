@@ -4,6 +4,7 @@
 // with the other side late; a terminal that hangs up in the middle of a
 // number or during the key wait; and a stack limit of 64 KiB.
 
+#include "support/program_lines.h"
 #include "support/program_paths.h"
 #include "support/program_runs.h"
 #include "support/program_text.h"
@@ -129,7 +130,6 @@ struct hang_up_case {
 };
 
 const std::string cut_off = read_failure(EIO);
-const std::string prompts = "Enter array elements count\nEnter array\n";
 
 const hang_up_case hang_up_cases[] = {
     // A number cut off by the hang-up is refused, not taken for its end.
@@ -141,12 +141,12 @@ const hang_up_case hang_up_cases[] = {
     {"lowval between numbers", &lowval, true, false, "5 -7\r", "", "lowval: expected a real number: " + cut_off + "\n"},
     // A terminal that hung up before the read gives it an end of the
     // input; that is told from a normal end, and refused the same way.
-    {"midval at its start", &midval, true, false, "", "Enter array elements count\n",
+    {"midval at its start", &midval, true, false, "", count_prompt,
      "midval: expected the count of numbers: " + cut_off + "\n"},
     // And a key wait whose read fails ends with the reason, never with 0.
-    {"midval key wait", &midval, true, true, "1\r5\r", prompts + "Result 5\n",
+    {"midval key wait", &midval, true, true, "1\r5\r", prompts + midval_result_line("5"),
      "midval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n"},
-    {"lowval key wait", &lowval, true, true, "5 -7 0\r", "Minimum value is -7\n",
+    {"lowval key wait", &lowval, true, true, "5 -7 0\r", lowval_result_line("-7"),
      "lowval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n"},
 };
 
@@ -208,11 +208,11 @@ TEST(SmallStack, ProgramsRunUnderA64KiBStackLimit) {
         std::string input;
         std::string out;
     } cases[] = {
-        {"midval, one number", &midval, "1 5\n", prompts + "Result 5\n"},
-        {"midval, 32767 numbers", &midval, "32767\n" + ones(32767) + "\n", prompts + "Result 1\n"},
+        {"midval, one number", &midval, "1 5\n", prompts + midval_result_line("5")},
+        {"midval, 32767 numbers", &midval, "32767\n" + ones(32767) + "\n", prompts + midval_result_line("1")},
         {"partlist, a few parts", &partlist, "6 3\n", "1 1 4 \n1 2 3 \n2 2 2 \n"},
         {"partlist, 32767 parts", &partlist, "32767 32767\n", all_ones_line},
-        {"lowval", &lowval, "5 -2 0\n", "Minimum value is -2\n"},
+        {"lowval", &lowval, "5 -2 0\n", lowval_result_line("-2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,6 +27,7 @@ public:
     std::vector<std::string> writes;  // what each accepted call took
     int calls = 0;                    // every call, interrupted and failed ones too
     int device_queries = 0;
+    std::size_t accepted = 0;        // bytes of all the writes, kept as they come
 
     std::string all() const {
         std::string s;
@@ -40,11 +41,11 @@ public:
             --interrupt_first;
             return {0, EINTR};
         }
-        std::size_t accepted = all().size();
         if (accepted >= fail_after) return {0, fail_error};
         std::size_t take = n < max_per_write ? n : max_per_write;
         if (take > fail_after - accepted) take = fail_after - accepted;
         writes.emplace_back(bytes, take);
+        accepted += take;
         return {take, 0};
     }
     bool is_char_device() override {

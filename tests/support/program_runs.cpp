@@ -15,6 +15,12 @@ void expect_outcome(const run_result& r, const outcome& expected) {
     EXPECT_EQ(r.exit_code(), expected.status) << r;
 }
 
+run_result start_program(const std::string& path, const std::string& input,
+                         run_options options) {
+    options.input = input;
+    return run_program({path}, options);
+}
+
 void expect_from_file_and_pipe(const std::string& path, const std::vector<run_case>& cases) {
     for (input_kind in : {input_kind::file, input_kind::pipe}) {
         for (const run_case& c : cases) {

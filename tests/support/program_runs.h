@@ -4,6 +4,7 @@
 // give the same bytes through, or must report as a failed write.
 #pragma once
 
+#include "support/program_lines.h"
 #include "support/run_program.h"
 
 #include <string>
@@ -11,23 +12,12 @@
 
 namespace console_io::testing {
 
-// How a run ends: standard output as the program writes it, with LF line
-// ends; the whole of standard error; and the exit status.
-struct outcome {
-    std::string out;
-    std::string err;
-    int status = 0;
-};
-
 // Expects exactly that ending, the output in the build's line-end form.
 void expect_outcome(const run_result& r, const outcome& expected);
 
-// An input, named for the trace, and how the program must end on it.
-struct run_case {
-    const char* name;
-    std::string input;
-    outcome expected;
-};
+// Starts the program at `path` on the input and waits for its end.
+run_result start_program(const std::string& path, const std::string& input,
+                         run_options options = {});
 
 // Runs the program at `path` on each case with standard input a file, then
 // a pipe fed in one go: a program must read the two alike.
