@@ -21,12 +21,8 @@ int key_count = 0;
 key_press fake_key() {
     ++key_count;
     if (key_error != 0) return {0, key_error};
-    if (key_source == nullptr || key_source->chunks.empty()) return {0, 0};
-    std::string& front = key_source->chunks.front();
-    auto code = static_cast<std::int16_t>(static_cast<unsigned char>(front[0]));
-    front.erase(0, 1);
-    if (front.empty()) key_source->chunks.pop_front();
-    return {code, 0};
+    int byte = key_source != nullptr ? key_source->take_byte() : -1;
+    return {static_cast<std::int16_t>(byte < 0 ? 0 : byte), 0};
 }
 
 } // namespace

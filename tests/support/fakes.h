@@ -75,19 +75,42 @@ public:
         ++reads;
         if (n > largest_request) largest_request = n;
         if (chunks.empty()) return {0, error_at_end};
-        std::string& front = chunks.front();
-        std::size_t take = front.size() < n ? front.size() : n;
-        front.copy(bytes, take);
-        front.erase(0, take);
-        if (front.empty()) chunks.pop_front();
+        const std::string& front = chunks.front();
+        std::size_t left = front.size() - offset;
+        std::size_t take = left < n ? left : n;
+        front.copy(bytes, take, offset);
+        advance(take);
         return {take, 0};
+    }
+
+    // The next byte that no read has taken, which it takes, or -1 when
+    // none is left.
+    int take_byte() {
+        while (!chunks.empty() && chunks.front().empty()) chunks.pop_front();
+        if (chunks.empty()) return -1;
+        auto byte = static_cast<unsigned char>(chunks.front()[offset]);
+        advance(1);
+        return byte;
     }
 
     // What the stream has not taken from the source yet.
     std::string untaken() const {
         std::string s;
         for (const auto& c : chunks) s += c;
-        return s;
+        return s.substr(chunks.empty() ? 0 : offset);
+    }
+
+private:
+    // How much of the front chunk is taken: kept as an offset, so that a
+    // chunk of megabytes is not moved at every read.
+    std::size_t offset = 0;
+
+    void advance(std::size_t taken) {
+        offset += taken;
+        if (offset == chunks.front().size()) {
+            chunks.pop_front();
+            offset = 0;
+        }
     }
 };
 
