@@ -5,10 +5,11 @@
 // addresses in 32-bit registers, so the stack it is given lies wholly in
 // the segment, with the upper halves of ESP and EBP zero, and the
 // floating-point unit starts in its own initial state (every exception
-// masked, 64-bit significands, rounding to nearest). Then the cleared
-// data is cleared, the global constructors run, main is called with the
-// words of the command tail, and the program ends with main's status after
-// the destructors that the constructors registered.
+// masked, 64-bit significands, rounding to nearest). Then the data that
+// starts as zero (.bss, which the file does not hold) is cleared, the
+// global constructors run, main is called with the words of the command
+// tail, and the program ends with main's status after the destructors that
+// the constructors registered.
 #include "platform/dos_call.h"
 
 #include <cstddef>
@@ -82,7 +83,9 @@ int exit_call_count = 0;
 constexpr std::size_t tail_most = 127;
 char tail[tail_most + 1];
 char no_name[] = "";
-char* arguments[tail_most / 2 + 2];
+// Room for the most words the tail can hold, one byte each with a blank
+// between them, after argv[0] and before the null pointer that ends them.
+char* arguments[1 + (tail_most + 1) / 2 + 1];
 
 int split_tail() {
     const volatile unsigned char* prefix = __dos_prefix;
