@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 
 #include "ext80/ext80.h"
+#include "support/hardware_ext80.h"
 
 #include <bit>
 #include <cfloat>
@@ -28,9 +29,12 @@ using namespace console_io;
 
 constexpr std::size_t operand_size = 10;
 
-// The exception bits that the x87 status word and fp_status share:
-// invalid, denormal, divide by zero, overflow, underflow and inexact.
-constexpr unsigned compared_exceptions = 0x3F;
+using testing::clear_hardware_flags;
+using testing::from_hardware;
+using testing::hardware_flags;
+using testing::to_hardware;
+
+constexpr unsigned compared_exceptions = testing::hardware_exception_bits;
 
 ext80 to_ext80(const std::uint8_t* bytes) {
     ext80 a;
@@ -39,35 +43,20 @@ ext80 to_ext80(const std::uint8_t* bytes) {
     return a;
 }
 
-long double to_hardware(ext80 a) { return fuzzing::to_long_double(a); }
-ext80 from_hardware(long double x) { return fuzzing::from_long_double(x); }
-
-// The x87 exceptions are cleared before an operation and read after it.
-// The operands are loaded from and the result is stored to volatile
-// objects, and both steps are volatile asm with a memory clobber, so the
-// compiler cannot move the arithmetic outside them.
-void clear_hardware_exceptions() { __asm__ volatile("fnclex" ::: "memory"); }
-
-unsigned hardware_exceptions() {
-    std::uint16_t status;
-    __asm__ volatile("fnstsw %0" : "=m"(status)::"memory");
-    return status & compared_exceptions;
-}
-
 enum class operation { add, sub, mul, div };
 
 long double hardware(operation op, long double a, long double b, unsigned& raised) {
     volatile long double x = a;
     volatile long double y = b;
     volatile long double r;
-    clear_hardware_exceptions();
+    clear_hardware_flags();
     switch (op) {
     case operation::add: r = x + y; break;
     case operation::sub: r = x - y; break;
     case operation::mul: r = x * y; break;
     case operation::div: r = x / y; break;
     }
-    raised = hardware_exceptions();
+    raised = hardware_flags();
     return r;
 }
 
@@ -98,9 +87,9 @@ void check_narrow(ext80 a) {
     float soft = narrow(a, status);
     volatile long double x = to_hardware(a);
     volatile float hard;
-    clear_hardware_exceptions();
+    clear_hardware_flags();
     hard = static_cast<float>(x);
-    unsigned hard_raised = hardware_exceptions();
+    unsigned hard_raised = hardware_flags();
     FUZZ_CHECK((status.raised & compared_exceptions) == hard_raised);
     float h = hard;
     FUZZ_CHECK(std::bit_cast<std::uint32_t>(soft) == std::bit_cast<std::uint32_t>(h));

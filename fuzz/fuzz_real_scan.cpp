@@ -16,6 +16,7 @@
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
 #include "reals/real_scan.h"
+#include "support/hardware_ext80.h"
 
 #include <bit>
 #include <cfloat>
@@ -165,8 +166,8 @@ bool all_zeros(const expected_real& r) {
 void check_scaling(const expected_real& want, long double digits) {
     if (digits == 0) return;
     std::int64_t e = scale_of(want);
-    ext80 expected = fuzzing::from_long_double(hardware_scaled(digits, e));
-    FUZZ_CHECK(scale_decimal(fuzzing::from_long_double(digits), e) == expected);
+    ext80 expected = testing::from_hardware(hardware_scaled(digits, e));
+    FUZZ_CHECK(scale_decimal(testing::from_hardware(digits), e) == expected);
     if (digits < 0x1p64L && e >= -small_exponent_limit && e <= small_exponent_limit) {
         auto d = static_cast<std::uint64_t>(digits);
         FUZZ_CHECK(scale_decimal_small(d, static_cast<int>(e)) == expected);

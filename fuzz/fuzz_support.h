@@ -49,25 +49,6 @@ inline int char_at(std::string_view text, std::size_t pos) {
     return pos < text.size() ? static_cast<unsigned char>(text[pos]) : in_stream::end;
 }
 
-#if LDBL_MANT_DIG == 64
-// On x86-64 `long double` is the 80-bit extended format itself, stored as
-// the significand and then the sign and exponent, so the hardware's values
-// convert to the software type and back bit for bit.
-inline ext80 from_long_double(long double x) {
-    ext80 a;
-    std::memcpy(&a.sig, &x, 8);
-    std::memcpy(&a.sign_exp, reinterpret_cast<const char*>(&x) + 8, 2);
-    return a;
-}
-
-inline long double to_long_double(ext80 a) {
-    long double x = 0;
-    std::memcpy(&x, &a.sig, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &a.sign_exp, 2);
-    return x;
-}
-#endif
-
 // The first two bytes of every stream input steer how it is delivered;
 // the rest is the raw text. Byte 0: bits 0-3 pick the longest chunk, bits
 // 4-5 the number of interrupted reads before the first delivery, bits 6-7

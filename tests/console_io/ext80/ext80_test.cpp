@@ -3,6 +3,7 @@
 // the processor's own 80-bit format where the platform has one, and against
 // hand-computed bit patterns on every platform.
 #include "ext80/ext80.h"
+#include "support/hardware_ext80.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@
 #include <random>
 #include <string>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
-    LDBL_MANT_DIG == 64
-#define EXT80_HARDWARE 1
-#else
-#define EXT80_HARDWARE 0
-#endif
 
 namespace console_io {
 
@@ -443,7 +438,7 @@ TEST(Ext80, TruncateToUnsignedDropsTheFraction) {
     for (const auto& c : cases) EXPECT_EQ(truncate_to_unsigned(c.a), c.want) << show(c.a);
 }
 
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
 // The processor's own format, reached through long double. The volatile
 // operands keep the compiler from folding an operation at compile time, and
 // the volatile result keeps it from moving the operation past the reading
@@ -456,44 +451,10 @@ volatile double hw_double;
 volatile long long hw_integer;
 volatile unsigned long long hw_unsigned;
 
-long double to_hardware(ext80 a) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &a.sig, 8);
-    std::memcpy(bytes + 8, &a.sign_exp, 2);
-    long double x;
-    std::memcpy(&x, bytes, sizeof x);
-    return x;
-}
-
-ext80 from_hardware(long double x) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &x, sizeof x);
-    ext80 a;
-    std::memcpy(&a.sig, bytes, 8);
-    std::memcpy(&a.sign_exp, bytes + 8, 2);
-    return a;
-}
-
-void clear_hardware_flags() {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    // <cfenv> leaves the denormal-operand flag alone; this clears it too.
-    __asm__ volatile("fnclex" ::: "memory");
-}
-
-unsigned hardware_flags() {
-    int raised = std::fetestexcept(FE_ALL_EXCEPT);
-    unsigned flags = 0;
-    if (raised & FE_INVALID) flags |= fp_invalid;
-    if (raised & FE_DIVBYZERO) flags |= fp_divide_by_zero;
-    if (raised & FE_OVERFLOW) flags |= fp_overflow;
-    if (raised & FE_UNDERFLOW) flags |= fp_underflow;
-    if (raised & FE_INEXACT) flags |= fp_inexact;
-    // <cfenv> has no name for the denormal-operand flag; the x87 status
-    // word keeps it where fp_denormal has it.
-    unsigned short status;
-    __asm__ volatile("fnstsw %0" : "=m"(status) : : "memory");
-    return flags | (status & fp_denormal);
-}
+using testing::clear_hardware_flags;
+using testing::from_hardware;
+using testing::hardware_flags;
+using testing::to_hardware;
 
 outcome hardware(op o, ext80 a, ext80 b) {
     hw_a = to_hardware(a);
@@ -548,7 +509,7 @@ ext80 hardware_from_unsigned(std::uint64_t v) {
 #endif
 
 #define SKIP_WITHOUT_HARDWARE_FORMAT()                                                             \
-    if (!EXT80_HARDWARE) GTEST_SKIP() << "long double is not the 80-bit extended format here"
+    if (!CONSOLE_IO_HARDWARE_EXT80) GTEST_SKIP() << "long double is not the 80-bit extended format here"
 
 // Random operands for the comparisons with the hardware, the same on every
 // run. Significands come in shapes that make rounding interesting: long
@@ -609,7 +570,7 @@ protected:
     // pick, stopping the report after a few mismatches.
     template <typename Pick>
     void compare_with_hardware(const char* family, int count, Pick pick) {
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
         int mismatches = 0;
         for (int i = 0; i < count && mismatches < 5; ++i) {
             auto [a, b] = pick(source_);
@@ -701,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(Ops, Ext80Arithmetic, ::testing::Values(op::add, op::su
 // the hardware they are checked against its own results.
 TEST(Ext80Hardware, EdgeTableAgreesWithHardware) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     for (const edge_case& c : edge_cases)
         EXPECT_TRUE(same_outcome(hardware(c.o, c.a, c.b), {c.want, c.flags})) << c.name;
 #endif
@@ -709,7 +670,7 @@ TEST(Ext80Hardware, EdgeTableAgreesWithHardware) {
 
 TEST(Ext80Hardware, NarrowEdgeTableAgreesWithHardware) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     for (const narrow_case& c : narrow_cases) {
         narrowed hw = hardware_narrow(c.a);
         EXPECT_TRUE(same_float(hw.bits, c.want) && hw.flags == c.flags)
@@ -720,7 +681,7 @@ TEST(Ext80Hardware, NarrowEdgeTableAgreesWithHardware) {
 
 TEST(Ext80Hardware, NarrowMatchesHardwareOnRandomValues) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     operand_source s;
     int mismatches = 0;
     for (int i = 0; i < 1000000 && mismatches < 5; ++i) {
@@ -760,7 +721,7 @@ TEST(Ext80Hardware, NarrowMatchesHardwareOnRandomValues) {
 // included, against the hardware's own.
 TEST(Ext80Hardware, ComparisonsMatchHardwareOnAnyEncoding) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     constexpr ext80 edge_table_operands[] = {
         {0x0000, 0xC000000000000000}, {0x0001, 0x8000000000000000}, {0x0000, 0x8000000000000000},
         {0x8000, 0x8000000000000000}, {0x3FFF, 0x4000000000000000}, {0x1234, 0}, {0x7FFF, 0},
@@ -794,7 +755,7 @@ TEST(Ext80Hardware, ComparisonsMatchHardwareOnAnyEncoding) {
 
 TEST(Ext80Hardware, WidenMatchesHardwareForFloatsAndDoubles) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     operand_source s;
     for (int i = 0; i < 1000000; ++i) {
         // Every exponent field, including the denormals' and the NaNs', is
@@ -814,7 +775,7 @@ TEST(Ext80Hardware, WidenMatchesHardwareForFloatsAndDoubles) {
 
 TEST(Ext80Hardware, FromIntegerMatchesHardware) {
     SKIP_WITHOUT_HARDWARE_FORMAT();
-#if EXT80_HARDWARE
+#if CONSOLE_IO_HARDWARE_EXT80
     operand_source s;
     for (int i = 0; i < 1000000; ++i) {
         std::uint64_t bits = s.bits() >> s.below(64);
