@@ -10,7 +10,6 @@ foreach(path ${FILES})
     file(COPY_FILE ${path} ${STAGE}/${name})
     list(APPEND names ${name})
 endforeach()
-# The same bytes from the same sources: every file with one fixed time.
 # Every time an entry holds (modified, accessed, changed) comes from
 # SOURCE_DATE_EPOCH, the release's day without it, so that the archive's
 # bytes depend on its files alone; --mtime would set the first only.

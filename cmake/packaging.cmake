@@ -64,17 +64,30 @@ buffered console output stream and the single-key wait. Found by CMake
 console_io(3).]])
 
 # A DOS build is packed as one ZIP archive by the target dos_zip, which
-# every build makes: the programs, the read-me, the change log and the
-# license in DOS's form, to be unpacked onto a DOS disk.
+# every build makes: the programs, a read-me for DOS users, the manual
+# pages as plain text, the change log and the license, in DOS's form (code
+# page 437, carriage return and line feed), to be unpacked onto a DOS disk.
 if(CONSOLE_IO_DOS)
     set(console_io_dos_zip
         ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-dos.zip)
     set(console_io_dos_programs
         $<TARGET_FILE:partlist> $<TARGET_FILE:midval> $<TARGET_FILE:lowval>)
-    console_io_package_doc(README.TXT ${PROJECT_SOURCE_DIR}/README.md dos-text)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/dos/README.TXT
+        ${console_io_docs}/README.in.TXT @ONLY)
+    console_io_package_doc(README.TXT ${console_io_docs}/README.in.TXT dos-text)
     console_io_package_doc(CHANGES.TXT ${PROJECT_SOURCE_DIR}/CHANGELOG.md dos-text)
     console_io_package_doc(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE dos-text)
     set(console_io_dos_docs README.TXT CHANGES.TXT LICENSE.TXT)
+    # The manual pages as plain text, through the Windows form.
+    find_program(CONSOLE_IO_GROFF groff REQUIRED)
+    foreach(program partlist midval lowval)
+        string(TOUPPER ${program} name)
+        configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${console_io_docs}/${program}.1 @ONLY)
+        console_io_package_doc(${program}.man.txt ${console_io_docs}/${program}.1
+            man-text --groff ${CONSOLE_IO_GROFF})
+        console_io_package_doc(${name}.TXT ${console_io_docs}/${program}.man.txt dos-text)
+        list(APPEND console_io_dos_docs ${name}.TXT)
+    endforeach()
     list(TRANSFORM console_io_dos_docs PREPEND ${console_io_docs}/)
     set(console_io_dos_files ${console_io_dos_programs} ${console_io_dos_docs})
     add_custom_command(OUTPUT ${console_io_dos_zip}

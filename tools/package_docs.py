@@ -195,7 +195,8 @@ def windows_text(args):
 def dos_text(args):
     # Code page 437 is the one DOS's console has from the start; a character
     # it lacks becomes a question mark.
-    with open(args.input, encoding="utf-8") as f:
+    # A byte-order mark, as the Windows forms have, is dropped.
+    with open(args.input, encoding="utf-8-sig") as f:
         text = f.read().replace("\r\n", "\n").replace("\n", "\r\n")
     with open(args.output, "wb") as f:
         f.write(text.encode("cp437", errors="replace"))
