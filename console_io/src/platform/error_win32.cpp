@@ -28,9 +28,11 @@ constexpr mapping mappings[] = {
     // A handle to something that cannot be read or written at all, which
     // is what wine hands a program whose standard handle was not open.
     {ERROR_INVALID_FUNCTION, EBADF},
-    // The reader of a pipe is gone.
+    // The reader of a pipe is gone: the pipe is closed, being closed, or,
+    // as wine reports a pipe whose POSIX reader has left, not connected.
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_NO_DATA, EPIPE},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE},
     {ERROR_DISK_FULL, ENOSPC},
     {ERROR_HANDLE_DISK_FULL, ENOSPC},
     {ERROR_FILE_TOO_LARGE, EFBIG},

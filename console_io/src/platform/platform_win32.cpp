@@ -17,13 +17,25 @@ constexpr std::size_t most_per_call = 1u << 30;
 
 DWORD clamped(std::size_t n) { return static_cast<DWORD>(n < most_per_call ? n : most_per_call); }
 
+// A write that finds the reader of its pipe gone ends the process at once,
+// with no message, as SIGPIPE ends it on POSIX; the status is the one a
+// POSIX shell shows for that end (128 + 13), so that scripts see the same
+// number for either build.
+constexpr int reader_gone_status = 141;
+
+bool is_reader_gone(DWORD code) {
+    return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+}
+
 class handle_sink final : public byte_sink {
 public:
     explicit handle_sink(DWORD which) : which_(which) {}
     io_result write(const char* bytes, std::size_t n) override {
         DWORD done = 0;
         if (!::WriteFile(::GetStdHandle(which_), bytes, clamped(n), &done, nullptr)) {
-            return {0, errno_of(::GetLastError())};
+            DWORD code = ::GetLastError();
+            if (is_reader_gone(code)) terminate_now(reader_gone_status);
+            return {0, errno_of(code)};
         }
         return {done, 0};
     }

@@ -24,6 +24,7 @@ TEST(ErrorWin32, MapsTheFailuresOfTransfersToErrnoValuesAndTheirPosixWords) {
         {ERROR_INVALID_FUNCTION, EBADF, "Bad file descriptor"},
         {ERROR_BROKEN_PIPE, EPIPE, "Broken pipe"},
         {ERROR_NO_DATA, EPIPE, "Broken pipe"},
+        {ERROR_PIPE_NOT_CONNECTED, EPIPE, "Broken pipe"},
         {ERROR_DISK_FULL, ENOSPC, "No space left on device"},
         {ERROR_HANDLE_DISK_FULL, ENOSPC, "No space left on device"},
         {ERROR_FILE_TOO_LARGE, EFBIG, "File too large"},

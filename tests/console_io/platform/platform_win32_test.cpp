@@ -7,11 +7,13 @@
 #include "platform/platform.h"
 #include "reals/fp_fault.h"
 #include "support/fault_report.h"
+#include "support/win32_pipe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <windows.h>
 
@@ -34,36 +36,7 @@ private:
     HANDLE saved_;
 };
 
-struct pipe_ends {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    pipe_ends() { EXPECT_TRUE(::CreatePipe(&read, &write, nullptr, 0)); }
-    ~pipe_ends() {
-        close_read();
-        close_write();
-    }
-    void close_read() {
-        if (read != nullptr) ::CloseHandle(read);
-        read = nullptr;
-    }
-    void close_write() {
-        if (write != nullptr) ::CloseHandle(write);
-        write = nullptr;
-    }
-    std::string take(DWORD most) const {
-        std::string bytes(most, '\0');
-        DWORD got = 0;
-        EXPECT_TRUE(::ReadFile(read, bytes.data(), most, &got, nullptr));
-        bytes.resize(got);
-        return bytes;
-    }
-    void put(const std::string& bytes) const {
-        DWORD done = 0;
-        EXPECT_TRUE(
-            ::WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
-        EXPECT_EQ(done, bytes.size());
-    }
-};
+using testing::pipe_ends;
 
 std::string temporary_path(const char* name) {
     char dir[MAX_PATH];
@@ -142,15 +115,6 @@ TEST(PlatformWin32, TakesTheConsoleAndDevicesAsCharacterDevicesButNotFilesOrPipe
 // Each failure reads as the same words that POSIX gives for it.
 TEST(PlatformWin32, ReportsFailedTransfersInPosixWords) {
     {
-        pipe_ends pipe;
-        pipe.close_read();
-        standard_handle h(STD_OUTPUT_HANDLE, pipe.write);
-        io_result r = standard_output().write("x", 1);
-        EXPECT_EQ(r.count, 0u);
-        EXPECT_EQ(r.error, EPIPE);
-        EXPECT_STREQ(error_text(r.error), "Broken pipe");
-    }
-    {
         standard_handle h(STD_OUTPUT_HANDLE, nullptr);
         io_result r = standard_output().write("x", 1);
         EXPECT_EQ(r.error, EBADF);
@@ -203,6 +167,26 @@ TEST(PlatformWin32, ReportsAKeyReadThatFails) {
     }
     ::CloseHandle(file);
     ::DeleteFileA(path.c_str());
+}
+
+// A write that finds the reader of its pipe gone ends the process at once
+// with status 141 and no message, on standard output and on standard
+// error alike, as SIGPIPE does on POSIX.
+TEST(PlatformWin32DeathTest, AWriteToAPipeWithoutReaderEndsTheProcessQuietly) {
+    for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        SCOPED_TRACE(which == STD_OUTPUT_HANDLE ? "standard output" : "standard error");
+        EXPECT_EXIT(
+            {
+                pipe_ends pipe;
+                pipe.close_read();
+                ::SetStdHandle(which, pipe.write);
+                byte_sink& sink = which == STD_OUTPUT_HANDLE ? standard_output() : standard_error();
+                sink.write("x", 1);
+                ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
+                std::abort();
+            },
+            ::testing::ExitedWithCode(141), ::testing::Eq(""));
+    }
 }
 
 // A sink over a file named by its path, so that a death test's child, a

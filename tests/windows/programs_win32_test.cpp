@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The programs as a Windows parent starts them: CreateProcess with pipes
+// made by CreatePipe, as cmd makes them, and the command line in UTF-16.
+#include "support/win32_pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <windows.h>
+
+#ifndef PARTLIST_PATH
+#error "PARTLIST_PATH must name the partlist program under test"
+#endif
+
+namespace {
+
+using console_io::testing::pipe_ends;
+
+// A path as CreateProcess takes it: wine shows this machine's root
+// directory as drive Z:.
+std::wstring windows_path(const char* path) {
+    std::wstring shown = path[0] == '/' ? L"Z:" : L"";
+    for (const char* c = path; *c != '\0'; ++c) shown += *c == '/' ? L'\\' : wchar_t(*c);
+    return shown;
+}
+
+struct child {
+    PROCESS_INFORMATION info{};
+    bool started = false;
+    // Starts the program with the arguments after its name, its standard
+    // handles the three given, each made inheritable for the child alone.
+    // The parent's own ends stay out of the child, which would otherwise
+    // keep a pipe open behind the parent's back.
+    child(const std::wstring& arguments, HANDLE in, HANDLE out, HANDLE err) {
+        for (HANDLE h : {in, out, err}) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 1);
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = in;
+        start.hStdOutput = out;
+        start.hStdError = err;
+        std::wstring command = L"\"" + windows_path(PARTLIST_PATH) + L"\" " + arguments;
+        started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &start, &info);
+    }
+    ~child() {
+        if (!started) return;
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+    }
+    DWORD wait() {
+        if (::WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(info.hProcess, 99);
+            ::WaitForSingleObject(info.hProcess, INFINITE);
+        }
+        DWORD status = 0;
+        ::GetExitCodeProcess(info.hProcess, &status);
+        return status;
+    }
+};
+
+// partlist has some 10^6 lines to write for 170 in 6 parts; once its
+// reader has gone after the first, the next write ends it at once, with
+// status 141 and nothing on standard error, as SIGPIPE does on POSIX.
+TEST(ProgramsWin32, PartlistEndsQuietlyWhenItsReaderLeavesAfterTheFirstLine) {
+    pipe_ends in, out, err;
+    child partlist(L"", in.read, out.write, err.write);
+    ASSERT_TRUE(partlist.started) << ::GetLastError();
+    in.close_read();
+    out.close_write();
+    err.close_write();
+    in.put("170 6\n");
+    in.close_write();
+    EXPECT_EQ(out.take_all(16), "1 1 1 1 1 165 \r\n");
+    out.close_read();
+    EXPECT_EQ(partlist.wait(), 141u);
+    EXPECT_EQ(err.take_all(), "");
+}
+
+} // namespace
