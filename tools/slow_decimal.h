@@ -35,8 +35,6 @@
 
 namespace slow_decimal {
 
-__extension__ typedef unsigned __int128 uint128;
-
 // Digits held beyond the first: enough for fourteen digits and the rounding
 // digit in fixed notation, eight in scientific, with room to spare.
 inline constexpr int kept_digits = 24;
@@ -62,11 +60,15 @@ struct binary_fraction {
 
     // Multiplies by ten and takes the integer part off: the next digit.
     int next_digit() {
+        // Each limb times ten in its two 32-bit halves, so that every
+        // product fits in 64 bits on any machine.
+        constexpr std::uint64_t mask = 0xFFFFFFFFu;
         std::uint64_t carry = 0;
         for (auto& l : limb) {
-            uint128 product = static_cast<uint128>(l) * 10 + carry;
-            l = static_cast<std::uint64_t>(product);
-            carry = static_cast<std::uint64_t>(product >> 64);
+            std::uint64_t low = (l & mask) * 10 + carry;
+            std::uint64_t high = (l >> 32) * 10 + (low >> 32);
+            l = high << 32 | (low & mask);
+            carry = high >> 32;
         }
         int index = shift / 64;
         int offset = shift % 64;
@@ -79,28 +81,46 @@ struct binary_fraction {
     }
 };
 
+// An integer below 2^128 in 32-bit limbs, the least significant first.
+struct wide_integer {
+    std::uint32_t limb[4] = {0, 0, 0, 0};
+
+    bool is_zero() const { return (limb[0] | limb[1] | limb[2] | limb[3]) == 0; }
+
+    // Divides by d in place and returns the remainder; requires d < 2^32,
+    // so that each step of the long division stays in 64 bits.
+    std::uint32_t divide(std::uint32_t d) {
+        std::uint64_t rest = 0;
+        for (int i = 3; i >= 0; --i) {
+            std::uint64_t part = rest << 32 | limb[i];
+            limb[i] = static_cast<std::uint32_t>(part / d);
+            rest = part % d;
+        }
+        return static_cast<std::uint32_t>(rest);
+    }
+};
+
 // Writes the decimal digits of v, most significant first; returns the count.
-inline int integer_digits(uint128 v, char (&out)[40]) {
-    // Nineteen digits at a time keep the work in 64-bit arithmetic.
-    constexpr std::uint64_t chunk = 10000000000000000000u;
-    std::uint64_t parts[3];
+inline int integer_digits(wide_integer v, char (&out)[40]) {
+    // Nine digits at a time, the most a 32-bit divisor takes.
+    constexpr std::uint32_t chunk = 1000000000u;
+    std::uint32_t parts[5];
     int part_count = 0;
     do {
-        parts[part_count++] = static_cast<std::uint64_t>(v % chunk);
-        v /= chunk;
-    } while (v != 0);
+        parts[part_count++] = v.divide(chunk);
+    } while (!v.is_zero());
     int n = 0;
     for (int p = part_count - 1; p >= 0; --p) {
-        char reversed[19];
+        char reversed[9];
         int r = 0;
-        std::uint64_t part = parts[p];
+        std::uint32_t part = parts[p];
         do {
             reversed[r++] = static_cast<char>(part % 10);
             part /= 10;
         } while (part != 0);
-        // Every chunk but the leading one has all nineteen digits.
+        // Every chunk but the leading one has all nine digits.
         if (p != part_count - 1) {
-            while (r < 19) reversed[r++] = 0;
+            while (r < 9) reversed[r++] = 0;
         }
         while (r > 0) out[n++] = reversed[--r];
     }
@@ -121,18 +141,22 @@ inline exact_digits exact_value(float x) {
     std::uint64_t significand = biased == 0 ? fraction_bits : fraction_bits | 0x800000;
     int e2 = biased == 0 ? -149 : biased - 150;
 
-    uint128 integer_part = 0;
+    wide_integer integer_part;
     binary_fraction rest;
     if (e2 >= 0) {
-        integer_part = static_cast<uint128>(significand) << e2;
+        // significand < 2^24 and e2 <= 104: two limbs hold the shifted
+        // significand, and the top one is the last when e2 >= 96.
+        std::uint64_t shifted = significand << (e2 % 32);
+        integer_part.limb[e2 / 32] = static_cast<std::uint32_t>(shifted);
+        if (e2 / 32 < 3) integer_part.limb[e2 / 32 + 1] = static_cast<std::uint32_t>(shifted >> 32);
     } else {
         int s = -e2;
-        integer_part = s < 64 ? significand >> s : 0;
+        integer_part.limb[0] = s < 64 ? static_cast<std::uint32_t>(significand >> s) : 0;
         rest.shift = s;
         rest.limb[0] = s < 64 ? significand & ((std::uint64_t{1} << s) - 1) : significand;
     }
 
-    if (integer_part != 0) {
+    if (!integer_part.is_zero()) {
         char digits[40];
         int n = integer_digits(integer_part, digits);
         d.exponent = n - 1;

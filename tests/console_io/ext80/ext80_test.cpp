@@ -478,7 +478,11 @@ struct narrowed {
 narrowed hardware_narrow(ext80 a) {
     hw_a = to_hardware(a);
     clear_hardware_flags();
-    hw_float = static_cast<float>(hw_a);
+    // One store of the register to single precision, written out: a 32-bit
+    // x86 build would otherwise round through a temporary and load it back,
+    // and that load of a denormal float raises the denormal flag, which the
+    // narrowing itself does not.
+    __asm__ volatile("fldt %1\n\tfstps %0" : "=m"(hw_float) : "m"(hw_a) : "memory");
     unsigned flags = hardware_flags();
     return {std::bit_cast<std::uint32_t>(static_cast<float>(hw_float)), flags};
 }

@@ -168,19 +168,24 @@ TEST(RealDecimal, ExactHalvesAreLeftToTheExtendedDecoder) {
     }
 }
 
-// The double nearest to 1 / (2 * 10^i), recomputed with integers: the
-// significand q in [2^52, 2^53) and the scale k with the value q / 2^k.
+// The double nearest to 1 / (2 * 10^i) = 2^-(i + 1) / 5^i, recomputed
+// with integers: 2^m / 5^i by long division, one bit at a time, until the
+// quotient q has 53 bits, then rounded by the remainder r, with
+// 2^m = q * 5^i + r. For i <= 20, 5^i is below 2^47, so 2r fits.
 double nearest_double_to_half_power(int i) {
-    __extension__ typedef unsigned __int128 uint128;
-    uint128 denominator = 2;
-    for (int j = 0; j < i; ++j) denominator *= 10;
-    int k = 0;
-    while ((uint128{1} << k) / denominator < (uint128{1} << 52)) ++k;
-    uint128 numerator = uint128{1} << k;
-    auto q = static_cast<std::uint64_t>(numerator / denominator);
-    uint128 twice_remainder = 2 * (numerator % denominator);
-    if (twice_remainder > denominator || (twice_remainder == denominator && q % 2 != 0)) ++q;
-    return std::ldexp(static_cast<double>(q), -k); // q < 2^54, so exact
+    std::uint64_t five = 1;
+    for (int j = 0; j < i; ++j) five *= 5;
+    std::uint64_t q = five == 1 ? 1 : 0;
+    std::uint64_t r = five == 1 ? 0 : 1;
+    int m = 0;
+    while (q < (std::uint64_t{1} << 52)) {
+        r *= 2;
+        q = 2 * q + (r >= five ? 1 : 0);
+        if (r >= five) r -= five;
+        ++m;
+    }
+    if (2 * r > five || (2 * r == five && q % 2 != 0)) ++q;
+    return std::ldexp(static_cast<double>(q), -(m + i + 1)); // q <= 2^53, so exact
 }
 
 TEST(RoundingTable, EachEntryIsTheDoubleNearestToHalfAPowerOfTen) {
@@ -191,7 +196,9 @@ TEST(RoundingTable, EachEntryIsTheDoubleNearestToHalfAPowerOfTen) {
     }
     EXPECT_EQ(rounding_halves[0], 0.5);
     // H[6] lies just below 5e-7, which is why 1.0078125 does not round up.
-    EXPECT_LT(static_cast<long double>(rounding_halves[6]) * 2000000, 1.0L);
+    // The fused multiply-add forms H[6] * 2000000 - 1 exactly before its one
+    // rounding, so its sign holds wherever long double is no wider than double.
+    EXPECT_LT(std::fma(rounding_halves[6], 2000000.0, -1.0), 0.0);
 }
 
 TEST(RealInsertion, IsOneInsertionInTheBufferedStream) {
