@@ -97,8 +97,14 @@ private:
     // which every processor multiplies directly.
     static constexpr uint128_pair multiply_64(std::uint64_t a, std::uint64_t b) {
         constexpr std::uint64_t mask = 0xFFFFFFFFu;
-        std::uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
-        std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+        std::uint64_t a0 = a & mask;
+        std::uint64_t a1 = a >> 32;
+        std::uint64_t b0 = b & mask;
+        std::uint64_t b1 = b >> 32;
+        std::uint64_t p00 = a0 * b0;
+        std::uint64_t p01 = a0 * b1;
+        std::uint64_t p10 = a1 * b0;
+        std::uint64_t p11 = a1 * b1;
         // Three numbers below 2^32 add up to less than 2^34: no carry is lost.
         std::uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
         return from_halves(p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
@@ -161,7 +167,8 @@ constexpr std::uint64_t divide_128_by_halves(std::uint64_t high, std::uint64_t l
     // the quotient stays the same and the remainder is shifted with them.
     int s = std::countl_zero(d);
     d <<= s;
-    std::uint64_t d1 = d >> 32, d0 = d & mask;
+    std::uint64_t d1 = d >> 32;
+    std::uint64_t d0 = d & mask;
     std::uint64_t upper = s == 0 ? high : high << s | low >> (64 - s);
     low <<= s;
 
