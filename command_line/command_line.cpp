@@ -5,10 +5,15 @@
 
 #include "command_line/command_line.h"
 
+#include "command_line/platform_side.h"
+
 #include <cstring>
 
 #ifndef CONSOLE_NUMBERS_VERSION
 #error "CONSOLE_NUMBERS_VERSION must be the project's version"
+#endif
+#ifndef COMMAND_LINE_SLASH_HELP
+#error "COMMAND_LINE_SLASH_HELP must say whether /? gives the help (CONSOLE_IO_SLASH_HELP)"
 #endif
 
 using console_io::message;
@@ -19,7 +24,16 @@ namespace {
 // the refusal, which says where to look, always fits its line.
 constexpr std::size_t shown_most = 48;
 
+// Where programs answer /? with their help, as on Windows and MS-DOS, the
+// programs ship with their documents as text files beside them, not as
+// manual pages, and the help names those.
+constexpr bool slash_help = COMMAND_LINE_SLASH_HELP;
+
 bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
+
+bool is_help(const char* argument) {
+    return is(argument, "--help") || (slash_help && is(argument, "/?"));
+}
 
 // The length of the valid UTF-8 character that starts at s, with `left`
 // bytes to go, or 0 when none does: a lone continuation byte, a lead byte
@@ -93,26 +107,38 @@ int run_command_line(int argc, const char* const* argv, const program_info& info
                      int (*run)(console_io::console&)) noexcept {
     console_io::console& io = console_io::standard_console();
     if (argc < 2) return run(io);
+    const argument_list arguments = utf8_arguments(argc, argv);
+    const char* const* args = arguments.values;
 
     // Every argument is checked before any is acted on, so that an
     // unexpected one is refused wherever it stands.
-    for (int i = 1; i < argc; ++i) {
-        if (!is(argv[i], "--help") && !is(argv[i], "--version")) {
-            return refuse_argument(io, info, argv[i]);
+    for (int i = 1; i < arguments.count; ++i) {
+        if (!is_help(args[i]) && !is(args[i], "--version")) {
+            return refuse_argument(io, info, args[i]);
         }
     }
-    if (is(argv[1], "--help")) {
+    if (arguments.count < 2) return run(io);
+    if (is_help(args[1])) {
         io.out << "Usage: " << info.name << " [--help | --version]\n\n"
                << info.what
                << "\nOptions:\n"
                   "  --help     print this text and exit\n"
-                  "  --version  print the version and exit\n"
+               << (slash_help ? "  /?         the same as --help\n" : "")
+               << "  --version  print the version and exit\n"
                   "\nExit status:\n"
                << info.first_statuses
                << "  1      the input was refused, or standard output could not be written\n"
                   "  2      an unexpected argument\n"
-               << info.last_statuses << "\nSee man " << info.name
-               << " for the forms of the numbers and the messages.\n";
+               << info.last_statuses << platform_statuses
+               << (info.waits_for_key ? platform_key_notes : "");
+        if (slash_help) {
+            io.out << "\nSee " << info.name
+                   << ".txt for the forms of the numbers and the messages,\n"
+                      "README.txt for running the programs, and LICENSE.txt for the license.\n";
+        } else {
+            io.out << "\nSee man " << info.name
+                   << " for the forms of the numbers and the messages.\n";
+        }
     } else {
         io.out << info.name << " (console-numbers) " CONSOLE_NUMBERS_VERSION "\n";
     }

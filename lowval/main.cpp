@@ -15,6 +15,7 @@ constexpr program_info info{
             "input, prints the smallest of the numbers before it and waits for a key.\n",
     .first_statuses = key_status,
     .last_statuses = fault_status,
+    .waits_for_key = true,
 };
 
 } // namespace

@@ -16,6 +16,7 @@ constexpr program_info info{
             "two middle numbers when the count is even) and waits for a key.\n",
     .first_statuses = key_status,
     .last_statuses = fault_status,
+    .waits_for_key = true,
 };
 
 } // namespace

@@ -25,6 +25,9 @@
 #ifndef CONSOLE_NUMBERS_VERSION
 #error "CONSOLE_NUMBERS_VERSION must be the project's version"
 #endif
+#ifndef CONSOLE_IO_WINDOWS_PROGRAMS
+#error "CONSOLE_IO_WINDOWS_PROGRAMS must say whether the programs under test are Windows programs"
+#endif
 
 namespace console_io::testing {
 namespace {
@@ -36,17 +39,38 @@ struct program {
     std::string help;  // with LF line ends
 };
 
-const std::string options_and_status =
-    "\nOptions:\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
-    "\nExit status:\n";
+// The Windows programs answer /? as --help, give an exit status of their
+// own, say how the key's code depends on the console, and point to the
+// documents beside them.
+constexpr bool windows = CONSOLE_IO_WINDOWS_PROGRAMS;
+
+const std::string options_and_status = std::string("\nOptions:\n"
+                                                   "  --help     print this text and exit\n") +
+                                       (windows ? "  /?         the same as --help\n" : "") +
+                                       "  --version  print the version and exit\n"
+                                       "\nExit status:\n";
+
+const std::string shared_statuses =
+    "  1      the input was refused, or standard output could not be written\n"
+    "  2      an unexpected argument\n";
+
+const std::string windows_status =
+    windows ? "  141    the reader of standard output went away early (no message)\n" : "";
 
 const std::string key_statuses =
-    "  0-255  the code of the key; 0 when redirected input was used up\n"
-    "  1      the input was refused, or standard output could not be written\n"
-    "  2      an unexpected argument\n"
-    "  3      a floating-point fault\n";
+    "  0-255  the code of the key; 0 when redirected input was used up\n" + shared_statuses +
+    "  3      a floating-point fault\n" + windows_status +
+    (windows ? "\nAt a Windows console the key's code is the character's code in the\n"
+               "console's input code page, as chcp shows it: an e with an acute accent\n"
+               "gives 130 under code page 437.\n"
+             : "");
+
+std::string see_also(const std::string& name) {
+    if (!windows) return "\nSee man " + name + " for the forms of the numbers and the messages.\n";
+    return "\nSee " + name +
+           ".txt for the forms of the numbers and the messages,\n"
+           "README.txt for running the programs, and LICENSE.txt for the license.\n";
+}
 
 const program partlist{
     "partlist", PARTLIST_PATH, "n and k",
@@ -55,11 +79,8 @@ const program partlist{
     "writing n as a sum of exactly k positive integers: one line per partition,\n"
     "its parts in non-decreasing order, each part followed by a blank, the\n"
     "partitions in lexicographic order.\n" +
-        options_and_status +
-        "  0      every partition was written\n"
-        "  1      the input was refused, or standard output could not be written\n"
-        "  2      an unexpected argument\n"
-        "\nSee man partlist for the forms of the numbers and the messages.\n"};
+        options_and_status + "  0      every partition was written\n" + shared_statuses +
+        windows_status + see_also("partlist")};
 
 const program midval{
     "midval", MIDVAL_PATH, "a count and that many real numbers",
@@ -67,16 +88,14 @@ const program midval{
     "Asks for a count and then for that many real numbers on standard input,\n"
     "prints the middle value of the list in the order entered (the mean of the\n"
     "two middle numbers when the count is even) and waits for a key.\n" +
-        options_and_status + key_statuses +
-        "\nSee man midval for the forms of the numbers and the messages.\n"};
+        options_and_status + key_statuses + see_also("midval")};
 
 const program lowval{
     "lowval", LOWVAL_PATH, "real numbers up to a zero",
     "Usage: lowval [--help | --version]\n\n"
     "Reads real numbers from standard input until a zero or the end of the\n"
     "input, prints the smallest of the numbers before it and waits for a key.\n" +
-        options_and_status + key_statuses +
-        "\nSee man lowval for the forms of the numbers and the messages.\n"};
+        options_and_status + key_statuses + see_also("lowval")};
 
 const std::vector<const program*> programs = {&partlist, &midval, &lowval};
 
@@ -103,18 +122,25 @@ std::string version_line(const program& p) {
     return p.name + " (console-numbers) " CONSOLE_NUMBERS_VERSION "\n";
 }
 
+struct answered_case {
+    std::vector<std::string> args;
+    std::string out;
+};
+
 TEST(CommandLine, AnswersHelpAndVersionWithoutReadingInput) {
     for (const program* p : programs) {
-        const struct {
-            std::vector<std::string> args;
-            std::string out;
-        } cases[] = {
+        std::vector<answered_case> cases = {
             {{"--help"}, p->help},
             {{"--version"}, version_line(*p)},
             {{"--help", "--help"}, p->help},
             {{"--version", "--help"}, version_line(*p)}, // the first option is answered
         };
-        for (const auto& c : cases) {
+        if (windows) {
+            cases.push_back({{"/?"}, p->help});
+            cases.push_back({{"/?", "--version"}, p->help});
+            cases.push_back({{"--version", "/?"}, version_line(*p)});
+        }
+        for (const answered_case& c : cases) {
             SCOPED_TRACE(p->name + " " + c.args.front() + " (" + std::to_string(c.args.size()) +
                          " arguments)");
             run_result r = run_keeping_input(*p, c.args);
@@ -163,6 +189,8 @@ TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
         {{"--HELP"}, "--HELP"},
         {{"--help=x"}, "--help=x"},
         {{"--versions"}, "--versions"},
+        {{"/h"}, "/h"},
+        {{"/??"}, "/??"},
         // Wherever it stands, an unexpected argument is refused.
         {{"--help", "x"}, "x"},
         {{"--version", "--help", "-v"}, "-v"},
@@ -179,6 +207,12 @@ TEST(CommandLine, RefusesAnyOtherArgumentBeforeReadingInput) {
 // Characters in UTF-8 are shown as they are, except the C1 controls
 // (U+0080 to U+009F), which a terminal would act on: U+009B starts a
 // control sequence as ESC [ does. The cut falls between characters.
+// Only the Windows programs take /? for --help.
+TEST(CommandLine, RefusesSlashQuestionMarkExceptOnWindows) {
+    if (windows) GTEST_SKIP() << "the Windows programs answer /? with the help";
+    expect_refused({{{"/?"}, "/?"}, {{"--help", "/?"}, "/?"}});
+}
+
 TEST(CommandLine, ShowsCharactersOfSeveralBytesButNotC1Controls) {
     const std::string cafe = "caf\xc3\xa9";
     expect_refused({

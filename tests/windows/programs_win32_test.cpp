@@ -77,4 +77,33 @@ TEST(ProgramsWin32, PartlistEndsQuietlyWhenItsReaderLeavesAfterTheFirstLine) {
     EXPECT_EQ(err.take_all(), "");
 }
 
+// Arguments come from the command line in UTF-16 and are shown in a
+// refusal in UTF-8 when standard error is not a console, as on POSIX,
+// whatever the ANSI code page would have made of them.
+TEST(ProgramsWin32, ShowsAnArgumentBeyondTheCodePageInUtf8) {
+    const struct {
+        const wchar_t* argument;
+        std::string shown;
+    } cases[] = {
+        {L"caf\u00e9", "caf\xc3\xa9"},
+        {L"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
+        // A C1 control, which the refusal shows as '?'.
+        {L"x\u009b31m", "x?31m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        pipe_ends in, out, err;
+        child partlist(std::wstring(L"\"") + c.argument + L"\"", in.read, out.write, err.write);
+        ASSERT_TRUE(partlist.started) << ::GetLastError();
+        in.close_read();
+        out.close_write();
+        err.close_write();
+        EXPECT_EQ(partlist.wait(), 2u);
+        EXPECT_EQ(err.take_all(), "partlist: unexpected argument '" + c.shown +
+                                      "'; partlist takes no arguments and reads n and k from "
+                                      "standard input (see partlist --help)\r\n");
+        EXPECT_EQ(out.take_all(), "");
+    }
+}
+
 } // namespace

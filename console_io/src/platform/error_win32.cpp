@@ -67,20 +67,25 @@ constexpr description descriptions[] = {
     {EIO, "Input/output error"},         {EINTR, "Interrupted system call"},
 };
 
-// Windows' description of one of its codes, without the full stop and line
-// end that it ends with. A message that uses it is written before the next
-// one is made, so one buffer will do.
+// Windows' description of one of its codes, in UTF-8 as every message of
+// the programs is, without the full stop and line end that it ends with. A
+// message that uses it is written before the next one is made, so one
+// buffer will do.
 const char* windows_text(DWORD code) {
     static char text[256];
-    DWORD n =
-        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' ||
-                     text[n - 1] == '.')) {
+    wchar_t wide[128];
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), wide,
+                               sizeof wide / sizeof wide[0], nullptr);
+    while (n > 0 && (wide[n - 1] == L'\n' || wide[n - 1] == L'\r' || wide[n - 1] == L' ' ||
+                     wide[n - 1] == L'.')) {
         --n;
     }
-    if (n > 0) {
-        text[n] = '\0';
+    int length = n == 0 ? 0
+                        : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
+                                                sizeof text - 1, nullptr, nullptr);
+    if (length > 0) {
+        text[length] = '\0';
         return text;
     }
     // No text for it: its number.

@@ -11,7 +11,8 @@ namespace console_io::platform {
 
 // Standard output, standard input and standard error, unbuffered: the
 // streams own all buffering. Their bytes pass untranslated; the streams do
-// the text translation themselves.
+// the text translation themselves. Standard error takes UTF-8 text, which
+// a console that cannot take it as bytes is given in its own form.
 byte_sink& standard_output();
 byte_source& standard_input();
 byte_sink& standard_error();

@@ -3,6 +3,8 @@
 // ReadFile and WriteFile. The C run-time library's read and write are not
 // used: in text mode they would turn line ends and Ctrl-Z into something
 // else behind the streams' back, and the streams translate for themselves.
+// Standard error at a console is the one exception: its messages are UTF-8
+// text, which the console shows right only when given it in UTF-16.
 #include "platform/error_win32.h"
 #include "platform/platform.h"
 
@@ -27,16 +29,31 @@ bool is_reader_gone(DWORD code) {
     return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The most bytes of UTF-8 that one write to a console takes: a message
+// line and more.
+constexpr std::size_t console_block = 1024;
+
+// The length of the first n bytes of UTF-8 text cut back, where n falls
+// inside a character of several bytes, to the start of that character.
+std::size_t whole_characters(const char* bytes, std::size_t n, std::size_t total) {
+    if (n == total) return n;
+    std::size_t cut = n;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    return cut > 0 ? cut : n;
+}
+
 class handle_sink final : public byte_sink {
 public:
-    explicit handle_sink(DWORD which) : which_(which) {}
+    // `text_to_console`: the bytes are UTF-8 text, which a console is
+    // given in UTF-16, so that every character shows whatever the
+    // console's code page.
+    handle_sink(DWORD which, bool text_to_console) : which_(which), text_(text_to_console) {}
     io_result write(const char* bytes, std::size_t n) override {
+        HANDLE h = ::GetStdHandle(which_);
+        DWORD mode = 0;
+        if (text_ && ::GetConsoleMode(h, &mode)) return write_console(h, bytes, n);
         DWORD done = 0;
-        if (!::WriteFile(::GetStdHandle(which_), bytes, clamped(n), &done, nullptr)) {
-            DWORD code = ::GetLastError();
-            if (is_reader_gone(code)) terminate_now(reader_gone_status);
-            return {0, errno_of(code)};
-        }
+        if (!::WriteFile(h, bytes, clamped(n), &done, nullptr)) return failed(::GetLastError());
         return {done, 0};
     }
     // The console, or a device such as NUL; files and pipes are not.
@@ -45,7 +62,27 @@ public:
     }
 
 private:
+    static io_result failed(DWORD code) {
+        if (is_reader_gone(code)) terminate_now(reader_gone_status);
+        return {0, errno_of(code)};
+    }
+
+    // A byte that is no part of valid UTF-8 shows as U+FFFD.
+    static io_result write_console(HANDLE h, const char* bytes, std::size_t n) {
+        std::size_t take = whole_characters(bytes, n < console_block ? n : console_block, n);
+        wchar_t wide[console_block];
+        int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(take), wide,
+                                           static_cast<int>(console_block));
+        DWORD done = 0;
+        if (length <= 0 || !::WriteConsoleW(h, wide, static_cast<DWORD>(length), &done, nullptr)) {
+            DWORD code = ::GetLastError();
+            return failed(code != 0 ? code : ERROR_GEN_FAILURE);
+        }
+        return {take, 0};
+    }
+
     DWORD which_;
+    bool text_;
 };
 
 class handle_source final : public byte_source {
@@ -72,7 +109,7 @@ public:
 } // namespace
 
 byte_sink& standard_output() {
-    static handle_sink sink(STD_OUTPUT_HANDLE);
+    static handle_sink sink(STD_OUTPUT_HANDLE, false);
     return sink;
 }
 
@@ -82,7 +119,7 @@ byte_source& standard_input() {
 }
 
 byte_sink& standard_error() {
-    static handle_sink sink(STD_ERROR_HANDLE);
+    static handle_sink sink(STD_ERROR_HANDLE, true);
     return sink;
 }
 
