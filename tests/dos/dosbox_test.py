@@ -6,7 +6,7 @@ Runs the whole-program cases of partlist, midval and lowval in one headless
 DOSBox start, through a batch file that runs RUNCASE.COM once per case, and
 compares each case's standard output and standard error, byte for byte,
 and its exit status with those of the same program built for Linux with
-the DOS build's line ends and limits. The key cases, whose keys come from
+the DOS build's line ends, limits and help. The key cases, whose keys come from
 the keyboard buffer, have their statuses here; so have the counts of writes
 that show unit buffering at the console and NUL, and none in a file.
 
@@ -204,6 +204,9 @@ for program in ["partlist", "midval", "lowval"]:
         case(program, args="--help --version"),
         case(program, args="--version extra"),
         case(program, args="-"),
+        case(program, args="/?"),
+        case(program, args="/? --version"),
+        case(program, args="/h"),
     ]
 
 
