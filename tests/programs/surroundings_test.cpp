@@ -20,6 +20,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -131,6 +135,12 @@ struct hang_up_case {
 
 const std::string cut_off = read_failure(EIO);
 
+bool syscalls_visible() {
+    std::ifstream file("/proc/self/syscall");
+    std::string word;
+    return static_cast<bool>(file >> word);
+}
+
 const hang_up_case hang_up_cases[] = {
     // A number cut off by the hang-up is refused, not taken for its end.
     {"midval number", &midval, false, false, "1\n12", prompts, "midval: expected number 1 of 1: " + cut_off + "\n"},
@@ -188,6 +198,141 @@ TEST(HangUp, IsAFailedReadThatTheProgramReports) {
         EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
         EXPECT_EQ(out.contents(), in_build_form(c.out));
         EXPECT_EQ(err.contents(), in_build_form(c.err));
+    }
+}
+
+// A pseudo-terminal of the test's own, beside the program's terminal:
+// the test holds both sides, closed on exec, so that hanging it up is the
+// test's alone. A hang-up leaves the program's side open, as a terminal
+// whose line has dropped: every read finds the end, every other request
+// fails with EIO.
+class spare_terminal {
+public:
+    spare_terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        const char* name = ::ptsname(master_);
+        if (name != nullptr) side_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~spare_terminal() {
+        hang_up();
+        if (side_ >= 0) ::close(side_);
+    }
+    spare_terminal(const spare_terminal&) = delete;
+    spare_terminal& operator=(const spare_terminal&) = delete;
+
+    int master() const { return master_; }
+    int side() const { return side_; }
+
+    void hang_up() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    int side_ = -1;
+};
+
+// Standard input a terminal that hung up before the program started: its
+// first read is refused as a failed read, not taken for the end of the
+// input.
+TEST(HangUp, BeforeTheFirstReadIsAFailedRead) {
+    const struct {
+        const std::string* program;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {&partlist, "", "partlist: expected n, the number to split: " + cut_off + "\n"},
+        {&midval, "Enter array elements count\n", "midval: expected the count of numbers: " + cut_off + "\n"},
+        {&lowval, "", "lowval: expected a real number: " + cut_off + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.program);
+        spare_terminal input;
+        ASSERT_GE(input.side(), 0);
+        input.hang_up();
+        scratch_file out;
+        scratch_file err;
+        pty_options options;
+        options.stdin_fd = input.side();
+        options.stdout_path = out.path();
+        options.stderr_path = err.path();
+        pty_run tty(*c.program, {}, options);
+        EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
+        EXPECT_EQ(out.contents(), in_build_form(c.out));
+        EXPECT_EQ(err.contents(), c.err);
+    }
+}
+
+// Standard input a second terminal that hangs up after the numbers were
+// read but before the key wait begins: lowval's result line is held up by
+// its stopped output (Ctrl-S) meanwhile. The key wait reports the failed
+// read, as it does for a hang-up during the wait.
+TEST(HangUp, BeforeTheKeyWaitIsAFailedRead) {
+    if (!syscalls_visible()) GTEST_SKIP() << "/proc does not show where a process waits";
+    spare_terminal input;
+    ASSERT_GE(input.side(), 0);
+    scratch_file err;
+    pty_options options;
+    options.stdin_fd = input.side();
+    options.stderr_path = err.path();
+    pty_run tty(lowval, {}, options);
+    tty.send("\x13"); // Ctrl-S: the screen holds the program's output
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!blocked_in_read(tty.pid(), 512)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "lowval never read its input";
+        std::this_thread::sleep_for(1ms);
+    }
+    const std::string line = "5 -7 0\n";
+    ASSERT_EQ(::write(input.master(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    int queued = 1;
+    while (blocked_in_read(tty.pid(), 512) || (::ioctl(input.side(), FIONREAD, &queued) == 0 && queued != 0)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "lowval never took its input";
+        std::this_thread::sleep_for(1ms);
+    }
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(input.side(), &settings), 0);
+    ASSERT_NE(settings.c_lflag & ICANON, 0u) << "the key wait began before the hang-up";
+    input.hang_up();
+    tty.send("\x11"); // Ctrl-Q: the result line goes out, the key wait begins
+    EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
+    EXPECT_NE(tty.read_until("Minimum value is -7", patience).find("Minimum value is -7"), std::string::npos);
+    EXPECT_EQ(err.contents(), "lowval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n");
+}
+
+// Redirected standard input that fails after the numbers: a socket whose
+// other side reset the connection. The key read reports it.
+TEST(ResetInput, TheKeyReadReportsTheReset) {
+    const struct {
+        const std::string* program;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {&lowval, "5 0\n", "Minimum value is 5\n"},
+        {&midval, "1 5\n", prompts + "Result 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.program);
+        int sides[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sides), 0);
+        ASSERT_EQ(::write(sides[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        // A side closed with bytes it never read resets the connection: the
+        // program's reads get what was sent, then ECONNRESET.
+        ASSERT_EQ(::write(sides[0], "x", 1), 1);
+        ::close(sides[1]);
+        scratch_file out;
+        scratch_file err;
+        pty_options options;
+        options.stdin_fd = sides[0];
+        options.stdout_path = out.path();
+        options.stderr_path = err.path();
+        pty_run tty(*c.program, {}, options);
+        ::close(sides[0]);
+        EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
+        EXPECT_EQ(out.contents(), in_build_form(c.out));
+        EXPECT_EQ(err.contents(), std::string(*c.program == lowval ? "lowval" : "midval") +
+                                      ": the key could not be read (" + std::strerror(ECONNRESET) + ")\n");
     }
 }
 

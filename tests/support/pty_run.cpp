@@ -129,7 +129,9 @@ pty_run::pty_run(std::string program, std::vector<std::string> args, pty_options
 
         // Step 2: the redirections, opened here so that a bad path is
         // reported to the test rather than lost in the child.
-        if (!options.stdin_path.empty() && !options.close_stdin) {
+        if (options.stdin_fd >= 0 && !options.close_stdin) {
+            input = keep_high(::fcntl(options.stdin_fd, F_DUPFD_CLOEXEC, 3), "dup stdin_fd");
+        } else if (!options.stdin_path.empty() && !options.close_stdin) {
             input = keep_high(::open(options.stdin_path.c_str(), O_RDONLY), "open " + options.stdin_path);
         }
         if (!options.stdout_path.empty()) {
@@ -237,6 +239,18 @@ termios pty_run::settings() const {
 }
 
 int pty_run::status_flags() const { return ::fcntl(slave_, F_GETFL); }
+
+pid_t pty_run::foreground_group() const {
+    pid_t group = -1;
+    if (::ioctl(master_, TIOCGPGRP, &group) != 0) fail("TIOCGPGRP", errno);
+    return group;
+}
+
+int pty_run::input_queued() const {
+    int queued = 0;
+    if (::ioctl(slave_, FIONREAD, &queued) != 0) fail("FIONREAD", errno);
+    return queued;
+}
 
 bool pty_run::running() {
     if (reaped_) return false;

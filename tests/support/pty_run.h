@@ -25,7 +25,11 @@ struct pty_options {
     // Standard input from this file instead of the terminal (empty: the
     // terminal).
     std::string stdin_path;
-    // Start with descriptor 0 closed; overrides stdin_path.
+    // Standard input from this descriptor of the test's, which keeps it
+    // (a socket, or a terminal that has hung up already); overrides
+    // stdin_path. -1: none.
+    int stdin_fd = -1;
+    // Start with descriptor 0 closed; overrides stdin_path and stdin_fd.
     bool close_stdin = false;
     // Standard output into this file, created or emptied (empty: the
     // terminal). Standard error stays on the terminal.
@@ -87,6 +91,13 @@ public:
 
     // The status flags (F_GETFL) of the terminal's open file.
     int status_flags() const;
+
+    // The process group in the terminal's foreground, as its other side
+    // sees it: a shell's job control moves it from job to job.
+    pid_t foreground_group() const;
+
+    // How many typed bytes wait in the terminal's input, not yet read.
+    int input_queued() const;
 
     // Whether the program is still there, unreaped; reaps it if it ended.
     bool running();

@@ -6,9 +6,11 @@
 // is read whole too, and counts as its first byte. Redirected input is
 // taken a byte at a time, as it is.
 #include "platform/platform.h"
+#include "platform/ready_posix.h"
 #include "platform/terminal_posix.h"
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace console_io::platform {
 namespace {
@@ -41,19 +43,26 @@ void skip_control_sequence(bool csi) {
     while (in_range(c, 0x20, 0x2F)) c = next_in_sequence();
 }
 
+void read_character(int lead, bool strays);
+
 // What an escape that has just been read stands for. The Escape key alone
 // is 27. Everything else that starts with an escape is one key that has no
 // character code of its own, so it is 0: a cursor or function key (a
 // control sequence), and Alt held with a key, which sends an escape and
-// then that key's own bytes. `nested` is set for the second escape of Alt
-// with a key that itself sends a sequence, such as Alt with a cursor key.
+// then that key's own bytes, all of a UTF-8 character. `nested` is set for
+// the second escape of Alt with a key that itself sends a sequence, such as
+// Alt with a cursor key.
 int fold_escape(bool nested) {
     int c = next_in_sequence();
-    if (c == no_byte) return escape;
+    // Nothing more came within the gap: the input ended, or a hang-up cut
+    // the read, which the next reader of the terminal meets in its turn.
+    if (c < 0) return escape;
     if (c == '[' || c == 'O') {
         skip_control_sequence(c == '[');
     } else if (c == escape && !nested) {
         fold_escape(true);
+    } else {
+        read_character(c, false);
     }
     return 0;
 }
@@ -63,9 +72,12 @@ int fold_escape(bool nested) {
 // 0xF0 to 0xF4. The first of them has a narrower range after the leads
 // whose full range would give an overlong form, a surrogate or a code
 // beyond U+10FFFF. Any other byte is no lead. A gap ends a cut character
-// with what has arrived; a byte that cannot continue it belongs to the
-// next key and is given back.
-void skip_continuation_bytes(int lead) {
+// with what has arrived. A byte that comes within the gap but cannot
+// continue the character is part of the same key press all the same, as
+// the byte after an escape is: it is read and dropped, and with `strays`
+// set, a key that it starts (an escape or a lead) is read whole too, so
+// that none of it is left for whatever reads the terminal next.
+void read_character(int lead, bool strays) {
     int count = in_range(lead, 0xC2, 0xDF)   ? 1
                 : in_range(lead, 0xE0, 0xEF) ? 2
                 : in_range(lead, 0xF0, 0xF4) ? 3
@@ -75,10 +87,13 @@ void skip_continuation_bytes(int lead) {
     for (; count > 0; --count, low = 0x80, high = 0xBF) {
         int c = next_in_sequence();
         if (c < 0) return;
-        if (!in_range(c, low, high)) {
-            give_back_byte(c);
-            return;
+        if (in_range(c, low, high)) continue;
+        if (strays && c == escape) {
+            fold_escape(true);
+        } else if (strays) {
+            read_character(c, false);
         }
+        return;
     }
 }
 
@@ -87,18 +102,17 @@ void skip_continuation_bytes(int lead) {
 key_press read_key() noexcept {
     single_key_mode mode;
     int c = read_input_byte();
-    // A terminal in single-key mode has no end of input: a read that finds
-    // one met a terminal that hung up before it, and failed as a read
+    // A terminal has no end of input: a read that finds one met a terminal
+    // that hung up, before the wait or during it, and fails as a read
     // already waiting then does, with EIO. Redirected, at the end of the
     // input there is no key to report: 0, as for a key without a code. A
     // failed read is no key either, and says why.
-    if (c == no_byte && mode.active()) return {0, EIO};
-    if (c == no_byte) return {0, 0};
+    if (c == no_byte) return {0, terminal_hung_up(STDIN_FILENO) ? EIO : 0};
     if (c == read_failed) return {0, errno != 0 ? errno : EIO};
     if (mode.active() && c == escape) {
         c = fold_escape(false);
     } else if (mode.active()) {
-        skip_continuation_bytes(c);
+        read_character(c, true);
     }
     return {static_cast<std::int16_t>(c), 0};
 }

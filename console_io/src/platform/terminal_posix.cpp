@@ -9,7 +9,6 @@
 #include <cassert>
 #include <cerrno>
 #include <csignal>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,22 +43,6 @@ int read_input_byte_within(int milliseconds) noexcept {
         // took it. Waiting once more for the whole gap is harmless, since a
         // gap only tells a sequence from separate keys.
         if (errno != EINTR && !not_ready(errno)) return read_failed;
-    }
-}
-
-// The only way into the input queue, TIOCSTI, adds at its tail: so the
-// bytes still queued behind the one given back are taken out and added
-// again after it, and the order stays as typed.
-void give_back_byte(int byte) noexcept {
-    int queued = 0;
-    if (::ioctl(STDIN_FILENO, FIONREAD, &queued) != 0) return;
-    char first = static_cast<char>(byte);
-    if (::ioctl(STDIN_FILENO, TIOCSTI, &first) != 0) return;
-    for (; queued > 0; --queued) {
-        int c = read_input_byte_within(0);
-        if (c < 0) return;
-        char next = static_cast<char>(c);
-        ::ioctl(STDIN_FILENO, TIOCSTI, &next);
     }
 }
 

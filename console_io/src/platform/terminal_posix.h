@@ -18,12 +18,6 @@ int read_input_byte() noexcept;
 // given time; requires 0 <= milliseconds.
 int read_input_byte_within(int milliseconds) noexcept;
 
-// Puts a byte that was read but belongs to no key of ours back at the head
-// of the terminal's input queue, for whatever reads the terminal next.
-// Where the system refuses (it may keep the terminal's input injection to
-// privileged processes), that byte is lost, but nothing else is.
-void give_back_byte(int byte) noexcept;
-
 // While one of these lives, a terminal on standard input hands over every
 // key as it is typed: no line editing, no echo, no signal or flow-control
 // keys, and carriage return kept as itself. Its end puts the terminal's

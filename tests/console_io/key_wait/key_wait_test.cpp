@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -125,18 +125,33 @@ const key_case key_cases[] = {
     {"LinuxConsoleF1", "\x1b[[A", 0},
     {"AltX", "\x1bx", 0},
     {"AltCursorUp", "\x1b\x1b[A", 0},
-    // A UTF-8 character is one key, read whole, with its first byte's code.
+    {"AltEAcute", "\x1b\xc3\xa9", 0},          // Alt with a UTF-8 key, read whole
+    {"AltEuro", "\x1b\xe2\x82\xac", 0},
+    // A UTF-8 character is one key, read whole, with its first byte's code:
+    // the first and last character of each length and each first byte
+    // whose second byte has a narrower range.
     {"Utf8TwoBytes", "\xc3\xa9", 195},            // é
+    {"Utf8FirstOfTwo", "\xc2\x80", 194},          // U+0080
+    {"Utf8LeadDF", "\xdf\x80", 223},              // U+07C0
+    {"Utf8LastOfTwo", "\xdf\xbf", 223},           // U+07FF
     {"Utf8ThreeBytes", "\xe2\x82\xac", 226},      // €
+    {"Utf8FirstOfThree", "\xe0\xa0\x80", 224},    // U+0800
+    {"Utf8LowestAfterE2", "\xe2\x80\x80", 226},   // U+2000
+    {"Utf8LastBeforeSurrogates", "\xed\x9f\xbf", 237}, // U+D7FF
+    {"Utf8LastOfThree", "\xef\xbf\xbf", 239},     // U+FFFF
     {"Utf8FourBytes", "\xf0\x9d\x84\x9e", 240},  // the G clef, beyond the 16-bit plane
+    {"Utf8FirstOfFour", "\xf0\x90\x80\x80", 240}, // U+10000
+    {"Utf8LastOfFour", "\xf4\x8f\xbf\xbf", 244},  // U+10FFFF
     {"Utf8Cut", "\xe2\x82", 226},                // the gap ends it with what came
     {"ContinuationAlone", "\xa9", 169},          // no lead: a byte of its own
     {"NoLeadC0", "\xc0", 192},                   // never a lead, so no wait for more
 };
 
-// Bytes that arrive with a key but cannot belong to it are the next key's:
-// they go back to the terminal's input queue, in the order they came, for
-// whatever reads it next.
+// A byte that arrives with a key but cannot continue its character is part
+// of the same key press, as the byte after an escape is: it is read and
+// dropped, and a key that it starts (a lead, an escape) is read whole too.
+// Nothing is put back into the terminal's input; what comes after stays
+// there for whatever reads the terminal next, in the order typed.
 struct stray_case {
     const char* name;
     std::string typed;
@@ -148,50 +163,63 @@ void PrintTo(const stray_case& c, std::ostream* os) { *os << c.name; }
 
 class stray_bytes : public key_wait_at_terminal, public ::testing::WithParamInterface<stray_case> {};
 
-bool input_injection_allowed() {
-    std::ifstream setting("/proc/sys/dev/tty/legacy_tiocsti");
-    int allowed = 1;
-    setting >> allowed;
-    return allowed != 0;
+// The bytes the probe found queued after the key, as it lists them.
+std::string rest_listed(const std::string& screen) {
+    std::size_t from = screen.find("queued):");
+    if (from == std::string::npos) return "no rest line in " + screen;
+    from += 8;
+    return screen.substr(from, screen.find('\r', from) - from);
 }
 
-// What the terminal shows without the notes of a wrapper: valgrind warns
-// on the terminal, in lines of its own that start with "==", about the one
-// request it does not know, the one that gives the bytes back.
-std::string without_wrapper_notes(const std::string& screen) {
-    if (test_wrapper().empty()) return screen;
-    std::string kept;
-    for (std::size_t at = 0; at < screen.size();) {
-        std::size_t end = screen.find('\n', at);
-        end = end == std::string::npos ? screen.size() : end + 1;
-        if (screen.compare(at, 2, "==") != 0) kept.append(screen, at, end - at);
-        at = end;
-    }
-    return kept;
-}
-
-TEST_P(stray_bytes, GoBackToTheTerminalInOrder) {
-    if (!input_injection_allowed()) GTEST_SKIP() << "this system keeps TIOCSTI to privileged processes";
+TEST_P(stray_bytes, AreReadWithTheKeyAndTheRestStays) {
     const stray_case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
     tty->send(c.typed);
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(c.code));
-    const std::size_t queued = c.rest.size() / 3;
-    EXPECT_EQ(without_wrapper_notes(read_to_end(*tty)), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(c.code) +
-                                                        "\nrest (" + std::to_string(queued) +
-                                                        " queued):" + c.rest + "\ndispositions: dddd\n"));
+    EXPECT_EQ(rest_listed(read_to_end(*tty)), c.rest);
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 const stray_case stray_cases[] = {
-    {"LeadThenLetter", "\xc3" "a", 195, " 61"},
-    {"LeadThenWholeCharacter", "\xc3\xc3\xa9", 195, " c3 a9"},
-    {"OverlongForm", "\xe0\x80\x80", 224, " 80 80"},
-    {"Surrogate", "\xed\xa0\x80", 237, " a0 80"},
-    {"BeyondU10FFFF", "\xf4\x90\x80\x80", 244, " 90 80 80"},
-    {"ThreeOfFourThenLetter", "\xf0\x9d\x84" "z", 240, " 7a"},
-    {"LeadThenEscape", "\xc3\x1b[A", 195, " 1b 5b 41"},
+    {"LeadThenLetter", "\xc3" "a", 195, ""},
+    {"LeadThenLetters", "\xc3" "ab", 195, " 62"},     // a paste: one key is read
+    {"LeadThenWholeCharacter", "\xc3\xc3\xa9", 195, ""},
+    {"LeadThenEscape", "\xc3\x1b[A", 195, ""},
+    {"ThreeOfFourThenLetter", "\xf0\x9d\x84" "z", 240, ""},
+    {"AltEAcuteThenLetter", "\x1b\xc3\xa9x", 0, " 78"},
+    // Each edge of the second byte's range: the byte just outside it is
+    // dropped, and the byte after it is no longer the same character's.
+    {"OverlongForm", "\xe0\x80\x80", 224, " 80"},
+    {"BelowE0sRange", "\xe0\x9f\xbf", 224, " bf"},
+    {"Surrogate", "\xed\xa0\x80", 237, " 80"},
+    {"BelowF0sRange", "\xf0\x8f\xbf\xbf", 240, " bf bf"},
+    {"BeyondU10FFFF", "\xf4\x90\x80\x80", 244, " 80 80"},
+    {"BelowContinuations", "\xe2\x7f\x80", 226, " 80"},
+    {"AboveContinuations", "\xe2\xc0\x80", 226, " 80"},
+    {"ThirdByteBelow", "\xf0\x9d\x7f\x80", 240, " 80"},
+    {"ThirdByteAbove", "\xf0\x9d\xc0\x80", 240, " 80"},
+    // No lead: the next byte is a key of its own.
+    {"C1IsNoLead", "\xc1\x80", 193, " 80"},
+    {"F5IsNoLead", "\xf5\x80\x80\x80", 245, " 80 80 80"},
 };
+
+// Bytes that come one by one, as over a slow link, stay in the order they
+// were typed behind a dropped stray byte.
+TEST_F(key_wait_at_terminal, LeavesSlowlyArrivingBytesInOrder) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string later = "BCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    tty->send("\xc3" "A");
+    std::string listed;
+    for (char c : later) {
+        tty->send(std::string(1, c));
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(c));
+        listed += hex;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 195");
+    EXPECT_EQ(rest_listed(read_to_end(*tty)), listed);
+}
 
 INSTANTIATE_TEST_SUITE_P(Keys, stray_bytes, ::testing::ValuesIn(stray_cases),
                          [](const auto& info) { return std::string(info.param.name); });
