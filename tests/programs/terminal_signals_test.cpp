@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -179,6 +180,13 @@ std::string next_change_of(job_shell& shell) {
     return ending_of(status);
 }
 
+// The change that follows a continue: the shell that watches the program
+// may not see the continue itself when the next change comes at once.
+std::string change_after_continue(job_shell& shell) {
+    std::string change = next_change_of(shell);
+    return change == "continued" ? next_change_of(shell) : change;
+}
+
 bool in_single_key_mode(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
 
 // Waits until the terminal is in single-key mode, the key wait's.
@@ -209,6 +217,12 @@ TEST_P(stop_at_key_wait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued)
     ::kill(shell.program(), c.signal);
     ASSERT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(c.signal));
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+    // Stopped, it holds the signals it took: one sent meanwhile waits to
+    // be carried out by the wait once it goes on, never halfway through.
+    const unsigned long long held = held_signals(shell.program());
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCONT}) {
+        EXPECT_NE(held & (1ull << (s - 1)), 0u) << ::strsignal(s) << " is not held";
+    }
 
     shell.foreground();
     ASSERT_EQ(next_change_of(shell), "continued");
@@ -237,8 +251,7 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilForeground) 
     ::kill(shell.program(), SIGTSTP);
     ASSERT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(SIGTSTP));
     shell.background();
-    EXPECT_EQ(next_change_of(shell), "continued");
-    EXPECT_EQ(next_change_of(shell), std::string("stopped by ") + ::strsignal(SIGTTIN));
+    EXPECT_EQ(change_after_continue(shell), std::string("stopped by ") + ::strsignal(SIGTTIN));
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
 
     shell.foreground();
@@ -248,6 +261,402 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilForeground) 
     EXPECT_EQ(next_change_of(shell), "exit 26");
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
 }
+
+// Waits until the program waits for a line, then types it and waits until
+// the program has read it.
+void type_line(job_shell& shell, std::string_view line) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!blocked_in_read(shell.program(), 512)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never read its input";
+        std::this_thread::sleep_for(1ms);
+    }
+    shell.send(line);
+    while (blocked_in_read(shell.program(), 512) || shell.input_queued() != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never read its input";
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::string stopped_by(int signal_number) {
+    return std::string("stopped by ") + ::strsignal(signal_number);
+}
+
+// A key wait that begins in the background: lowval's result line is held
+// up by a stopped output (Ctrl-S) until the program has been stopped and
+// continued in the background. The wait then changes nothing: its read
+// stops it with SIGTTIN, and only the return to the foreground brings
+// single-key mode, whose keys then reach it whole. So too when SIGTTOU is
+// ignored, which would let it change the foreground's settings.
+TEST(JobControl, AWaitBegunInTheBackgroundChangesNothingUntilForeground) {
+    SKIP_UNDER_WRAPPER();
+    for (bool ignore_ttou : {false, true}) {
+        SCOPED_TRACE(ignore_ttou ? "SIGTTOU ignored" : "SIGTTOU at its default");
+        job_options options;
+        options.ignore_ttou = ignore_ttou;
+        job_shell shell(LOWVAL_PATH, options);
+        const termios before = shell.settings();
+        shell.send("\x13"); // Ctrl-S: the terminal holds the program's output
+        ASSERT_NO_FATAL_FAILURE(type_line(shell, "5 -2 0\r"));
+        ::kill(shell.program(), SIGTSTP);
+        ASSERT_EQ(next_change_of(shell), stopped_by(SIGTSTP));
+        shell.background();
+        EXPECT_EQ(next_change_of(shell), "continued");
+        shell.send("\x11"); // Ctrl-Q: the result line goes out, the wait begins
+        EXPECT_EQ(next_change_of(shell), stopped_by(SIGTTIN));
+        EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+
+        shell.foreground();
+        ASSERT_EQ(next_change_of(shell), "continued");
+        ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+        shell.send("\x1b[A"); // a cursor key: 0, and nothing of it left over
+        EXPECT_EQ(next_change_of(shell), "exit 0");
+        EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+        EXPECT_EQ(shell.input_queued(), 0);
+    }
+}
+
+// Settings that an interactive shell's line editor keeps at its prompt:
+// no canonical mode, no echo, carriage return left alone.
+termios line_editor_settings(termios t) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    t.c_cc[VERASE] = 0x08;
+    return t;
+}
+
+// Killed while stopped, the program ends without touching the terminal:
+// the shell holds it, in its own settings, and the program is not in the
+// foreground. Stopped at the wait, or continued in the background and
+// stopped again there by its read.
+TEST(JobControl, KilledWhileStoppedLeavesTheShellsSettingsAlone) {
+    SKIP_UNDER_WRAPPER();
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"Term", SIGTERM}, {"Hup", SIGHUP}, {"Int", SIGINT}};
+    for (bool rearmed : {false, true}) {
+        for (const auto& s : signals) {
+            SCOPED_TRACE(std::string(s.name) + (rearmed ? ", stopped by its read" : ", stopped"));
+            job_shell shell(MIDVAL_PATH);
+            shell.send("1\r5\r");
+            ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+            ::kill(shell.program(), SIGTSTP);
+            ASSERT_EQ(next_change_of(shell), stopped_by(SIGTSTP));
+            if (rearmed) {
+                shell.background();
+                ASSERT_EQ(change_after_continue(shell), stopped_by(SIGTTIN));
+            }
+            const termios shells = line_editor_settings(shell.settings());
+            shell.set_settings(shells);
+            ::kill(shell.program(), s.number);
+            ::kill(shell.program(), SIGCONT);
+            EXPECT_EQ(change_after_continue(shell), std::string("signal ") + ::strsignal(s.number));
+            EXPECT_EQ(describe_settings(shell.settings()), describe_settings(shells));
+        }
+    }
+}
+
+// Settings changed while the program was stopped (stty at the shell) are
+// the ones found on its return: single-key mode is made from them, and
+// they are what the program leaves.
+TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesGivenBack) {
+    SKIP_UNDER_WRAPPER();
+    job_shell shell(LOWVAL_PATH);
+    shell.send("5 -2 0\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    ::kill(shell.program(), SIGTSTP);
+    ASSERT_EQ(next_change_of(shell), stopped_by(SIGTSTP));
+    termios changed = shell.settings();
+    changed.c_cc[VERASE] = 0x08;
+    changed.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    changed.c_cc[VMIN] = 4;
+    shell.set_settings(changed);
+
+    shell.foreground();
+    ASSERT_EQ(next_change_of(shell), "continued");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    EXPECT_EQ(shell.settings().c_cc[VERASE], 0x08) << "single-key mode not made from the new settings";
+    shell.send("a");
+    EXPECT_EQ(next_change_of(shell), "exit 97");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(changed));
+}
+
+// Standard input a terminal that is not the controlling one: it has no
+// foreground, so its settings go back before every stop and single-key
+// mode returns with every continue; the controlling terminal is never
+// touched.
+TEST(JobControl, AnotherTerminalIsPutBackBeforeEveryStop) {
+    SKIP_UNDER_WRAPPER();
+    job_options options;
+    options.second_terminal = true;
+    job_shell shell(LOWVAL_PATH, options);
+    const termios before = shell.input_settings();
+    const termios controlling = shell.settings();
+    shell.send_input("5 -2 0\r");
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!in_single_key_mode(shell.input_settings())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no single-key mode on the input";
+        std::this_thread::sleep_for(1ms);
+    }
+    for (int stop : {SIGTSTP, SIGTTIN}) {
+        SCOPED_TRACE(::strsignal(stop));
+        ::kill(shell.program(), stop);
+        ASSERT_EQ(next_change_of(shell), stopped_by(stop));
+        EXPECT_EQ(describe_settings(shell.input_settings()), describe_settings(before));
+        shell.foreground();
+        ASSERT_EQ(next_change_of(shell), "continued");
+        deadline = std::chrono::steady_clock::now() + patience;
+        while (!in_single_key_mode(shell.input_settings())) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no single-key mode after the stop";
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    shell.send_input("a");
+    EXPECT_EQ(next_change_of(shell), "exit 97");
+    EXPECT_EQ(describe_settings(shell.input_settings()), describe_settings(before));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(controlling));
+}
+
+// Continued in the background while a job started after it holds the
+// terminal: that job's settings stay as they are, whatever the order of
+// the two process groups' numbers.
+TEST(JobControl, ContinuedBehindALaterJobLeavesItsSettingsAlone) {
+    SKIP_UNDER_WRAPPER();
+    job_shell shell(MIDVAL_PATH);
+    shell.send("1\r5\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    ::kill(shell.program(), SIGTSTP);
+    ASSERT_EQ(next_change_of(shell), stopped_by(SIGTSTP));
+    const pid_t shells_group = shell.terminal_owner();
+    shell.start_later_job();
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (shell.terminal_owner() == shells_group) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the later job never got the terminal";
+        std::this_thread::sleep_for(1ms);
+    }
+    if (shell.terminal_owner() < shell.program()) GTEST_SKIP() << "process ids wrapped around";
+    const termios laters = line_editor_settings(shell.settings());
+    shell.set_settings(laters);
+
+    shell.background();
+    EXPECT_EQ(change_after_continue(shell), stopped_by(SIGTTIN));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(laters));
+    ::kill(shell.program(), SIGTERM);
+    ::kill(shell.program(), SIGCONT);
+    EXPECT_EQ(change_after_continue(shell), std::string("signal ") + ::strsignal(SIGTERM));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(laters));
+}
+
+// A real interactive shell with job control on a terminal of its own: the
+// programs' key wait as users meet it. dash repairs nothing of the
+// terminal itself; bash's line editor keeps settings of its own at the
+// prompt, and puts the shell's back before each command.
+class interactive_shell {
+public:
+    // Starts the shell (its path, then its options) with a clean
+    // environment and a prompt of the test's.
+    explicit interactive_shell(const std::vector<std::string>& shell)
+        : tty_("/usr/bin/env", environment_then(shell), unwrapped()),
+          pid_(tty_.pid()) {
+        tty_.read_until(prompt, patience);
+    }
+
+    pty_run& tty() { return tty_; }
+
+    // Runs a command line and waits for the next prompt.
+    void run(const std::string& line) {
+        tty_.send(line + "\r");
+        tty_.read_until(prompt, patience);
+    }
+
+    // What `stty -g` prints at the shell: the terminal's settings as the
+    // shell has them for its commands.
+    std::string stty() { return marked("G", "\"$(stty -g)\""); }
+
+    // The status of the last command, $?.
+    std::string status() { return marked("S", "$?"); }
+
+    // Starts the program as a job in the foreground and waits until it
+    // reads its input; returns its process id, which is its job's group.
+    pid_t start(const std::string& program) {
+        tty_.send(program + "\r");
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        pid_t job = tty_.foreground_group();
+        while (job == pid_ || !blocked_in_read(job, 512)) {
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            std::this_thread::sleep_for(1ms);
+            job = tty_.foreground_group();
+        }
+        return job;
+    }
+
+    // Waits until the job is stopped.
+    bool await_stopped(pid_t job) { return await_state(job, "T"); }
+
+    // Waits until the job has ended, reaped by the shell or not yet.
+    bool await_gone(pid_t job) { return await_state(job, "Z"); }
+
+    // Everything the terminal has shown.
+    std::string screen() { return tty_.read_until("", 0ms); }
+
+    static constexpr const char* prompt_text = "shell-ready> ";
+    const std::string prompt = prompt_text;
+
+private:
+    // The job's state as /proc shows it; a process already reaped counts
+    // as ended.
+    static bool await_state(pid_t job, const std::string& wanted) {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+            std::string pid, name, state;
+            if (!(stat >> pid >> name >> state)) return wanted == "Z";
+            if (state == wanted) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> environment_then(const std::vector<std::string>& shell) const {
+        std::vector<std::string> words{"-i", "PATH=/usr/bin:/bin", "TERM=dumb", "PS1=" + prompt};
+        words.insert(words.end(), shell.begin(), shell.end());
+        return words;
+    }
+
+    static pty_options unwrapped() {
+        pty_options options;
+        options.wrap = false;
+        return options;
+    }
+
+    // Prints the value after "NAME=" in a form that the echo of the
+    // command line does not contain, and reads it back.
+    std::string marked(const std::string& name, const std::string& value) {
+        const std::string octal = name == "G" ? "\\107" : "\\123";
+        const std::size_t from = tty_.transcript().size();
+        run("printf '" + octal + "=%s\\n' " + value);
+        const std::string& seen = tty_.transcript();
+        std::size_t at = seen.find(name + "=", from);
+        if (at == std::string::npos) return "nothing shown";
+        at += name.size() + 1;
+        return seen.substr(at, seen.find('\r', at) - at);
+    }
+
+    pty_run tty_;
+    pid_t pid_;
+};
+
+// Each shell interactive, with job control, and without start-up files,
+// which could set a prompt of their own.
+struct shell_case {
+    const char* name;
+    std::vector<std::string> words;
+};
+
+void PrintTo(const shell_case& c, std::ostream* os) { *os << c.name; }
+
+class shell_session : public ::testing::TestWithParam<shell_case> {
+protected:
+    void SetUp() override {
+        SKIP_UNDER_WRAPPER();
+        if (::access(GetParam().words[0].c_str(), X_OK) != 0) {
+            GTEST_SKIP() << GetParam().words[0] << " is not installed";
+        }
+    }
+};
+
+// What reached the shell as commands of its own, such as the rest of a
+// cursor key's sequence.
+void expect_nothing_run_by_mistake(const std::string& screen) {
+    EXPECT_EQ(screen.find("not found"), std::string::npos) << printable(screen);
+}
+
+// The key wait begun in the background (lowval's result line held up by
+// Ctrl-S until after Ctrl-Z and bg), then brought back with fg: the
+// cursor key gives 0, none of it reaches the shell, and the terminal ends
+// as it began.
+TEST_P(shell_session, AWaitBegunInTheBackgroundBreaksNothing) {
+    interactive_shell shell(GetParam().words);
+    const std::string before = shell.stty();
+    pid_t job = shell.start(LOWVAL_PATH);
+    ASSERT_GT(job, 0) << printable(shell.screen());
+    shell.tty().send("\x13"); // Ctrl-S
+    shell.tty().send("5 -2 0\r");
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (blocked_in_read(job, 512) || shell.tty().input_queued() != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "lowval never took its input";
+        std::this_thread::sleep_for(1ms);
+    }
+    shell.tty().send("\x1a"); // Ctrl-Z, while the result line waits
+    ASSERT_TRUE(shell.await_stopped(job));
+    shell.tty().send("\x11"); // Ctrl-Q
+    shell.tty().read_until(shell.prompt, patience);
+    shell.run("bg");
+    ASSERT_TRUE(shell.await_stopped(job)) << printable(shell.screen());
+    shell.tty().send("fg\r"); // the prompt comes back once a key ends the job
+    deadline = std::chrono::steady_clock::now() + patience;
+    while ((shell.tty().settings().c_lflag & ICANON) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << printable(shell.screen());
+        std::this_thread::sleep_for(1ms);
+    }
+    shell.tty().send("\x1b[A");
+    shell.tty().read_until(shell.prompt, patience);
+    EXPECT_EQ(shell.status(), "0");
+    EXPECT_EQ(shell.stty(), before);
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+// Starts lowval, types its numbers, stops it at the key wait from
+// elsewhere (Ctrl-Z is a key there) and changes the settings at the shell
+// meanwhile.
+void stop_at_wait_and_change_settings(interactive_shell& shell, pid_t& job) {
+    job = shell.start(LOWVAL_PATH);
+    ASSERT_GT(job, 0) << printable(shell.screen());
+    shell.tty().send("5 -2 0\r");
+    ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "lowval"));
+    ::kill(job, SIGTSTP);
+    ASSERT_TRUE(shell.await_stopped(job));
+    shell.tty().read_until(shell.prompt, patience);
+    shell.run("stty erase ^H -ixon");
+}
+
+// Stopped at the wait, then killed from elsewhere while the shell waits at
+// its prompt with its own settings on the terminal (bash's line editor
+// keeps some of its own there): they stay as they are.
+TEST_P(shell_session, KilledWhileStoppedLeavesTheShellsSettings) {
+    interactive_shell shell(GetParam().words);
+    pid_t job = -1;
+    ASSERT_NO_FATAL_FAILURE(stop_at_wait_and_change_settings(shell, job));
+    const std::string shells = shell.stty();
+    const std::string at_prompt = describe_settings(shell.tty().settings());
+    ::kill(job, SIGTERM);
+    ::kill(job, SIGCONT);
+    ASSERT_TRUE(shell.await_gone(job));
+    EXPECT_EQ(describe_settings(shell.tty().settings()), at_prompt);
+    EXPECT_EQ(shell.stty(), shells);
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+// Settings changed at the shell while the program was stopped are the ones
+// it leaves after fg and a key.
+TEST_P(shell_session, SettingsChangedWhileStoppedStay) {
+    interactive_shell shell(GetParam().words);
+    pid_t job = -1;
+    ASSERT_NO_FATAL_FAILURE(stop_at_wait_and_change_settings(shell, job));
+    const std::string changed = shell.stty();
+    shell.tty().send("fg\r");
+    ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "lowval"));
+    shell.tty().send("a");
+    shell.tty().read_until(shell.prompt, patience);
+    EXPECT_EQ(shell.status(), "97");
+    EXPECT_EQ(shell.stty(), changed);
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, shell_session,
+                         ::testing::Values(shell_case{"dash", {"/usr/bin/dash", "-i"}},
+                                           shell_case{"bash", {"/usr/bin/bash", "--norc", "--noprofile", "-i"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace console_io::testing

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,25 +42,57 @@ void write_all_to(int fd, const void* data, std::size_t n) {
     }
 }
 
+// What the leader's side needs, all prepared before the fork.
+struct leader_plan {
+    int slave;
+    int input; // the program's standard input: the slave or a second terminal
+    bool ignore_ttou;
+    char* const* argv;
+    int changes;
+    int commands;
+};
+
 // The program's side, between fork and exec: its own group in the
-// foreground, a fresh shell's signal state, the terminal as 0, 1 and 2.
-[[noreturn]] void become_program(int slave, char* const* argv) {
+// foreground, a fresh shell's signal state, the terminal as 0, 1 and 2
+// (or the second terminal as 0).
+[[noreturn]] void become_program(const leader_plan& plan) {
+    int slave = plan.slave;
     ::setpgid(0, 0);
     ::tcsetpgrp(slave, ::getpid()); // SIGTTOU is still ignored here, as in the leader
     for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+    if (plan.ignore_ttou) ::signal(SIGTTOU, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+    ::dup2(plan.input, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
     ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-    ::execv(argv[0], argv);
+    ::execv(plan.argv[0], plan.argv);
     ::_exit(127);
 }
 
+// A later job: a process group of its own that holds the terminal and
+// does nothing, gone when the leader is.
+void start_waiting_job(int slave) {
+    pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) ::pause();
+    }
+    ::setpgid(pid, pid);
+    ::tcsetpgrp(slave, pid);
+}
+
 // The leader: only system calls from here on, as after any fork.
-[[noreturn]] void lead(int slave, char* const* argv, int changes, int commands) {
+[[noreturn]] void lead(const leader_plan& plan) {
+    const int slave = plan.slave;
+    const int changes = plan.changes;
+    const int commands = plan.commands;
     if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) < 0) ::_exit(126);
     // As an interactive shell: it is never stopped by its own terminal.
     ::signal(SIGTTOU, SIG_IGN);
@@ -67,7 +100,7 @@ void write_all_to(int fd, const void* data, std::size_t n) {
     ::signal(SIGTSTP, SIG_IGN);
     pid_t pid = ::fork();
     if (pid < 0) ::_exit(126);
-    if (pid == 0) become_program(slave, argv);
+    if (pid == 0) become_program(plan);
     ::setpgid(pid, pid);
     ::tcsetpgrp(slave, pid);
     write_all_to(changes, &pid, sizeof pid);
@@ -76,6 +109,10 @@ void write_all_to(int fd, const void* data, std::size_t n) {
         if (::poll(&command, 1, 5) > 0) {
             char c = 0;
             if (::read(commands, &c, 1) != 1) ::_exit(0); // the test is gone
+            if (c == 'j') {
+                start_waiting_job(slave);
+                continue;
+            }
             if (c == 'f') ::tcsetpgrp(slave, pid);
             ::kill(-pid, SIGCONT);
         }
@@ -97,14 +134,20 @@ bool read_within(int fd, void* into, std::size_t n, std::chrono::milliseconds ti
     return ::read(fd, into, n) == static_cast<ssize_t>(n);
 }
 
+// A new pseudo-terminal: its test side and its program side.
+void open_terminal(int& master, int& slave) {
+    master = high_cloexec(::posix_openpt(O_RDWR | O_NOCTTY), "posix_openpt");
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) fail("unlockpt");
+    const char* name = ::ptsname(master);
+    if (name == nullptr) fail("ptsname");
+    slave = high_cloexec(::open(name, O_RDWR | O_NOCTTY), "open the terminal");
+}
+
 } // namespace
 
-job_shell::job_shell(std::string program) {
-    master_ = high_cloexec(::posix_openpt(O_RDWR | O_NOCTTY), "posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("unlockpt");
-    const char* name = ::ptsname(master_);
-    if (name == nullptr) fail("ptsname");
-    slave_ = high_cloexec(::open(name, O_RDWR | O_NOCTTY), "open the terminal");
+job_shell::job_shell(std::string program, job_options options) {
+    open_terminal(master_, slave_);
+    if (options.second_terminal) open_terminal(input_master_, input_slave_);
     int changes[2];
     int commands[2];
     if (::pipe2(changes, O_CLOEXEC) != 0 || ::pipe2(commands, O_CLOEXEC) != 0) fail("pipe2");
@@ -114,7 +157,9 @@ job_shell::job_shell(std::string program) {
     argv.push_back(nullptr);
     leader_ = ::fork();
     if (leader_ < 0) fail("fork");
-    if (leader_ == 0) lead(slave_, argv.data(), changes[1], commands[0]);
+    const leader_plan plan{slave_, input_slave_ >= 0 ? input_slave_ : slave_, options.ignore_ttou,
+                           argv.data(), changes[1], commands[0]};
+    if (leader_ == 0) lead(plan);
     ::close(changes[1]);
     ::close(commands[0]);
     changes_ = changes[0];
@@ -130,14 +175,20 @@ job_shell::~job_shell() {
         ::kill(leader_, SIGKILL);
         while (::waitpid(leader_, nullptr, 0) < 0 && errno == EINTR) {}
     }
-    for (int fd : {master_, slave_, changes_, commands_}) {
+    for (int fd : {master_, slave_, input_master_, input_slave_, changes_, commands_}) {
         if (fd >= 0) ::close(fd);
     }
 }
 
-void job_shell::send(std::string_view keys) {
+void job_shell::send(std::string_view keys) { type_at(master_, keys); }
+
+void job_shell::send_input(std::string_view keys) {
+    type_at(input_master_ >= 0 ? input_master_ : master_, keys);
+}
+
+void job_shell::type_at(int master, std::string_view keys) {
     while (!keys.empty()) {
-        ssize_t done = ::write(master_, keys.data(), keys.size());
+        ssize_t done = ::write(master, keys.data(), keys.size());
         if (done < 0 && errno == EINTR) continue;
         if (done < 0) fail("write to the terminal");
         keys.remove_prefix(static_cast<std::size_t>(done));
@@ -150,6 +201,28 @@ termios job_shell::settings() const {
     return now;
 }
 
+termios job_shell::input_settings() const {
+    termios now{};
+    if (::tcgetattr(input_slave_ >= 0 ? input_slave_ : slave_, &now) != 0) fail("tcgetattr");
+    return now;
+}
+
+void job_shell::set_settings(const termios& settings) {
+    if (::tcsetattr(slave_, TCSANOW, &settings) != 0) fail("tcsetattr");
+}
+
+int job_shell::input_queued() const {
+    int queued = 0;
+    if (::ioctl(input_slave_ >= 0 ? input_slave_ : slave_, FIONREAD, &queued) != 0) fail("FIONREAD");
+    return queued;
+}
+
+pid_t job_shell::terminal_owner() const {
+    pid_t group = -1;
+    if (::ioctl(master_, TIOCGPGRP, &group) != 0) fail("TIOCGPGRP");
+    return group;
+}
+
 int job_shell::next_change(std::chrono::milliseconds timeout) {
     int status = 0;
     return read_within(changes_, &status, sizeof status, timeout) ? status : -1;
@@ -160,6 +233,8 @@ void job_shell::command(char c) { write_all_to(commands_, &c, 1); }
 void job_shell::foreground() { command('f'); }
 
 void job_shell::background() { command('b'); }
+
+void job_shell::start_later_job() { command('j'); }
 
 std::string job_shell::screen() {
     for (;;) {

@@ -20,12 +20,22 @@
 
 namespace console_io::testing {
 
+struct job_options {
+    // Standard input is a second terminal, which the program does not
+    // control (as with `program < /dev/pts/N`); send_input() types there.
+    bool second_terminal = false;
+    // The program starts with SIGTTOU ignored, as some parents leave it:
+    // the system then lets it change the terminal from the background.
+    bool ignore_ttou = false;
+};
+
 class job_shell {
 public:
     // Starts the leader and, under it, `program` (a path, also argv[0])
-    // through CONSOLE_IO_TEST_WRAPPER, with every signal at its default.
-    // Throws std::runtime_error when that cannot be done.
-    explicit job_shell(std::string program);
+    // through CONSOLE_IO_TEST_WRAPPER, with every signal at its default but
+    // those the options name. Throws std::runtime_error when that cannot be
+    // done.
+    explicit job_shell(std::string program, job_options options = {});
     // Ends both with SIGKILL if they are still there, and closes the
     // terminal.
     ~job_shell();
@@ -36,9 +46,21 @@ public:
 
     // Types the bytes at the terminal.
     void send(std::string_view keys);
+    // Types the bytes at the program's standard input: the second terminal
+    // when there is one, else the same as send().
+    void send_input(std::string_view keys);
 
     // The terminal's settings at this moment.
     termios settings() const;
+    // The settings of the program's standard input, a terminal.
+    termios input_settings() const;
+    // Changes the terminal's settings, as a user's stty at the shell does.
+    void set_settings(const termios& settings);
+    // How many typed bytes wait unread at the program's standard input.
+    int input_queued() const;
+
+    // The process group in the terminal's foreground.
+    pid_t terminal_owner() const;
 
     // The next change of the program as the leader's waitpid reports it
     // (WIFSTOPPED, WIFCONTINUED, WIFEXITED and the like), or -1 when none
@@ -49,15 +71,22 @@ public:
     void foreground();
     // The shell's bg: SIGCONT, and the terminal stays with the shell.
     void background();
+    // Starts another job, a process that only waits in a process group of
+    // its own, and gives it the terminal, as the shell does for a job
+    // started after the program. It ends with the leader.
+    void start_later_job();
 
     // Everything the terminal has shown so far, taken in without waiting.
     std::string screen();
 
 private:
     void command(char c);
+    static void type_at(int master, std::string_view keys);
 
     int master_ = -1;
     int slave_ = -1;
+    int input_master_ = -1; // the second terminal, if any
+    int input_slave_ = -1;
     int changes_ = -1;  // the leader's reports: the program's pid, then statuses
     int commands_ = -1; // the test's commands to the leader
     pid_t leader_ = -1;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,27 @@ bool blocked_in_read(pid_t pid, std::size_t count) {
     if (!(file >> number >> fd >> buffer >> size)) return false;
     return number == SYS_read && std::stoul(fd, nullptr, 16) == 0 &&
            std::stoul(size, nullptr, 16) == count;
+}
+
+bool blocked_in_timed_wait(pid_t pid) {
+    // The system call's number, then its arguments: the descriptors, their
+    // count, the timeout.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fds;
+    std::string count;
+    std::string timeout;
+    if (!(file >> number >> fds >> count >> timeout)) return false;
+    return number == SYS_ppoll && std::stoul(timeout, nullptr, 16) != 0;
+}
+
+unsigned long long held_signals(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
 }
 
 std::string ending_of(int wait_status) {

@@ -14,6 +14,15 @@ namespace console_io::testing {
 // process, or a system that does not show it, gives false.
 bool blocked_in_read(pid_t pid, std::size_t count);
 
+// Whether the process is blocked in a wait for its standard input with a
+// time limit (a ppoll of descriptor 0 with a timeout), as the key wait
+// waits for the rest of a key.
+bool blocked_in_timed_wait(pid_t pid);
+
+// The signals that the process holds blocked, as /proc shows its mask
+// (bit n-1 for signal n); 0 when that cannot be read.
+unsigned long long held_signals(pid_t pid);
+
 // A wait status as "exit 3", "signal Interrupt" or, for anything else,
 // "wait status N".
 std::string ending_of(int wait_status);

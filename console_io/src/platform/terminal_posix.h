@@ -11,7 +11,8 @@ constexpr int no_byte = -1;
 constexpr int read_failed = -2;
 
 // Reads the next byte of standard input, retrying interrupted reads and
-// waiting on a non-blocking descriptor until the byte is there.
+// waiting on a non-blocking descriptor until the byte is there. While a
+// single_key_mode lives, the wait also carries out the signals it noted.
 int read_input_byte() noexcept;
 
 // The same, but gives up with no_byte when nothing has arrived within the
@@ -20,13 +21,23 @@ int read_input_byte_within(int milliseconds) noexcept;
 
 // While one of these lives, a terminal on standard input hands over every
 // key as it is typed: no line editing, no echo, no signal or flow-control
-// keys, and carriage return kept as itself. Its end puts the terminal's
-// settings back exactly as they were. So does a hang-up, interrupt, quit or
-// termination signal that arrives meanwhile, before it ends the process as
-// it would have. A stop (SIGTSTP, SIGTTIN, SIGTTOU) puts the settings back
-// before the process stops, and SIGCONT brings single-key mode back, so
-// that a shell's job control finds its terminal as it left it. When
-// standard input is not a terminal, nothing changes and active() is false.
+// keys, and carriage return kept as itself. Its end puts back the settings
+// that the terminal had when the mode was entered.
+//
+// The terminal belongs to whoever is in its foreground: a process in the
+// background never changes it. A wait that begins there leaves the
+// terminal alone, and its read stops the process (SIGTTIN) as any
+// background read does. A terminal that is not the controlling one has no
+// foreground, and is always ours to change.
+//
+// The signals that would end or stop the process meanwhile are noted by
+// their handlers and carried out by the wait itself: an ending signal puts
+// the settings back, then ends the process as it would have; a stop
+// (SIGTSTP, SIGTTIN, SIGTTOU) puts them back, then stops. Each continue in
+// the foreground reads the settings afresh, as the user or the shell may
+// have changed them meanwhile, and enters single-key mode from them; they
+// are then the ones to give back. When standard input is not a terminal,
+// nothing changes and active() is false.
 class single_key_mode {
 public:
     single_key_mode() noexcept;
@@ -34,6 +45,8 @@ public:
     single_key_mode(const single_key_mode&) = delete;
     single_key_mode& operator=(const single_key_mode&) = delete;
 
+    // Whether standard input is a terminal that the mode looks after,
+    // whether or not single-key mode is on it at this moment.
     bool active() const noexcept { return active_; }
 
 private:

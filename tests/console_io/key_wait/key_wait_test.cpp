@@ -3,6 +3,7 @@
 // prints "ready N", waits for a key and prints "key CODE", on a terminal of
 // its own or with its input redirected.
 
+#include "support/process_state.h"
 #include "support/program_text.h"
 #include "support/run_program.h"
 #include "support/pty_run.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -23,6 +25,7 @@
 namespace {
 
 using console_io::testing::as_shown;
+using console_io::testing::blocked_in_timed_wait;
 using console_io::testing::await_key_wait;
 using console_io::testing::describe_settings;
 using console_io::testing::in_build_form;
@@ -31,6 +34,12 @@ using console_io::testing::pty_options;
 using console_io::testing::pty_run;
 using console_io::testing::scratch_file;
 using console_io::testing::test_wrapper;
+
+bool syscalls_visible() {
+    std::ifstream file("/proc/self/syscall");
+    std::string word;
+    return static_cast<bool>(file >> word);
+}
 
 // Reads the probe's output up to the end of its last line.
 std::string read_to_end(pty_run& tty) {
@@ -219,6 +228,26 @@ TEST_F(key_wait_at_terminal, LeavesSlowlyArrivingBytesInOrder) {
     }
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 195");
     EXPECT_EQ(rest_listed(read_to_end(*tty)), listed);
+}
+
+// An escape that the terminal's hang-up follows within the gap is the
+// Escape key. The hang-up comes once the escape has been read and the
+// wait for the rest of the key has begun.
+TEST_F(key_wait_at_terminal, EscapeThenAHangUpIsTheEscapeKey) {
+    if (!syscalls_visible()) GTEST_SKIP() << "/proc does not show where a process waits";
+    scratch_file output("");
+    pty_options options;
+    options.stdout_path = output.path();
+    ASSERT_NO_FATAL_FAILURE(start({"ignore-hangup"}, std::move(options)));
+    tty->send("\x1b");
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!blocked_in_timed_wait(tty->pid())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the gap after the escape never began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    tty->hang_up();
+    EXPECT_EQ(exit_text(tty->wait(patience)), "exit 27");
+    EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 27\ndispositions: iddd\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, stray_bytes, ::testing::ValuesIn(stray_cases),
