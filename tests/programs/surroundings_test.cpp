@@ -135,7 +135,10 @@ struct hang_up_case {
 
 const std::string cut_off = read_failure(EIO);
 
+// Whether /proc shows where a program waits: not under an emulator, whose
+// own system calls it would show.
 bool syscalls_visible() {
+    if (CONSOLE_IO_EMULATED) return false;
     std::ifstream file("/proc/self/syscall");
     std::string word;
     return static_cast<bool>(file >> word);

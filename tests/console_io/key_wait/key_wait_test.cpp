@@ -35,7 +35,10 @@ using console_io::testing::pty_run;
 using console_io::testing::scratch_file;
 using console_io::testing::test_wrapper;
 
+// Whether /proc shows where the probe waits: not under an emulator, whose
+// own system calls it would show.
 bool syscalls_visible() {
+    if (CONSOLE_IO_EMULATED) return false;
     std::ifstream file("/proc/self/syscall");
     std::string word;
     return static_cast<bool>(file >> word);
