@@ -6,9 +6,10 @@ Runs the whole-program cases of partlist, midval and lowval in one headless
 DOSBox start, through a batch file that runs RUNCASE.COM once per case, and
 compares each case's standard output and standard error, byte for byte,
 and its exit status with those of the same program built for Linux with
-the DOS build's line ends, limits and help. The key cases, whose keys come from
-the keyboard buffer, have their statuses here; so have the counts of writes
-that show unit buffering at the console and NUL, and none in a file.
+the DOS build's line ends, limits and help. The key cases, whose keys come
+from the keyboard buffer, have their statuses here; so have the counts of
+writes that show unit buffering at the console and NUL, and none in a
+file.
 
     dosbox_test.py DOSBOX RUNCASE DIVCHECK DOS_DIR HOST_DIR [PROGRAM...]
 
@@ -18,8 +19,8 @@ DIVCHECK.COM checks the 64-bit division of the DOS run-time routines.
 """
 import os
 import random
-import struct
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
