@@ -5,6 +5,9 @@
 // settings are afterwards exactly what they were before it started. And
 // the stops of job control during the key wait: the terminal is as found
 // while the program is stopped, and the wait goes on once it continues.
+// A program in the background never changes the terminal, and settings
+// changed while it was stopped are the ones it keeps; shown under a
+// stand-in shell and under real interactive shells.
 
 #include "support/program_paths.h"
 #include "support/job_shell.h"
