@@ -17,6 +17,9 @@
 #ifndef LOWVAL_PATH
 #error "LOWVAL_PATH must name the lowval program under test"
 #endif
+#ifndef PARTLIST_PATH
+#error "PARTLIST_PATH must name the partlist program under test"
+#endif
 
 namespace console_io::testing {
 namespace {
@@ -34,7 +37,8 @@ std::string windows_path(const std::string& path) {
 
 TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
     scratch_file report;
-    pty_run tty(KEY_FEEDER, {windows_path(LOWVAL_PATH), windows_path(report.path())});
+    pty_run tty(KEY_FEEDER, {windows_path(LOWVAL_PATH), windows_path(report.path()),
+                             windows_path(PARTLIST_PATH)});
     const termios before = tty.settings();
     // The screen is drained while the feeder works, so that it never waits
     // for room on the terminal.
@@ -66,7 +70,10 @@ TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
               // Windows ends a program by Ctrl-C with status 0xC000013A;
               // wine's default handler ends it with 0.
               "ctrl-c event: exit 0, wait mode right, mode as found\n"
-              "screen buffer: code 0, error Bad file descriptor, mode as found\n");
+              "screen buffer: code 0, error Bad file descriptor, mode as found\n"
+              // Standard error at the console, in code page 437.
+              "argument cafe with an acute accent: exit 2, shown\n"
+              "argument nihon: exit 2, shown\n");
     EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before))
         << "the console left the terminal changed";
 }

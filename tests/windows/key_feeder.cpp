@@ -7,15 +7,18 @@
 // would, and waits for the program to end. One line per case goes to the
 // report file: the exit status, whether line input, echo and processed
 // input were off during the wait, and whether the console's mode was as
-// found afterwards. A last line tells the key read of a console that
-// fails, made in the feeder itself at the same console.
+// found afterwards. A line more tells the key read of a console that
+// fails, made in the feeder itself at the same console. Given a second
+// program (partlist), the feeder also starts it with arguments beyond the
+// console's code page and looks for them on the screen.
 //
-// Usage: key_feeder PROGRAM REPORT
+// Usage: key_feeder PROGRAM REPORT [PARTLIST]
 //
 // Typed bytes are no substitute here: a console reached through a
 // pseudo-terminal takes Ctrl-C as an interrupt and Escape as the start of a
 // sequence before any program sees them.
 #include "platform/platform.h"
+#include "support/win32_child.h"
 
 #include <windows.h>
 
@@ -252,8 +255,54 @@ std::string failed_console_read() {
 
 } // namespace
 
+// partlist refuses each argument on standard error, here the console,
+// whose output code page is 437: the refusal must show the characters
+// themselves, which that code page cannot all hold.
+std::string arguments_on_screen(const std::string& partlist) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE screen =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherited, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherited, OPEN_EXISTING, 0, nullptr);
+    UINT code_page = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(437);
+    std::string report;
+    const struct {
+        const char* name;
+        const wchar_t* argument;
+    } cases[] = {{"cafe with an acute accent", L"caf\u00e9"}, {"nihon", L"\u65e5\u672c"}};
+    for (const auto& c : cases) {
+        std::wstring command(partlist.begin(), partlist.end());
+        console_io::testing::win32_child child(L"\"" + command + L"\" " + c.argument, nul, nul,
+                                               screen);
+        std::string line = std::string("argument ") + c.name + ":";
+        if (!child.started) {
+            report += line + " could not start\n";
+            continue;
+        }
+        DWORD status = child.wait(patience_ms);
+        line += " exit " + std::to_string(status);
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(screen, &info);
+        std::wstring shown(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+        DWORD got = 0;
+        ::ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()),
+                                      COORD{0, 0}, &got);
+        shown.resize(got);
+        const std::wstring wanted = std::wstring(L"unexpected argument '") + c.argument + L"'";
+        line += shown.find(wanted) != std::wstring::npos ? ", shown" : ", not shown";
+        report += line + "\n";
+    }
+    ::SetConsoleOutputCP(code_page);
+    ::CloseHandle(nul);
+    ::CloseHandle(screen);
+    return report;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (!::GetConsoleMode(input, &mode)) return 3; // not at a console
@@ -266,6 +315,7 @@ int main(int argc, char** argv) {
     std::string report;
     for (const key_case& c : cases()) report += run_case(argv[1], input, nul, c);
     report += failed_console_read();
+    if (argc == 4) report += arguments_on_screen(argv[3]);
     ::SetConsoleMode(input, mode);
 
     HANDLE file = ::CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The programs as a Windows parent starts them: CreateProcess with pipes
 // made by CreatePipe, as cmd makes them, and the command line in UTF-16.
+#include "support/win32_child.h"
 #include "support/win32_pipe.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace {
 
 using console_io::testing::pipe_ends;
+using console_io::testing::win32_child;
 
 // A path as CreateProcess takes it: wine shows this machine's root
 // directory as drive Z:.
@@ -24,47 +26,17 @@ std::wstring windows_path(const char* path) {
     return shown;
 }
 
-struct child {
-    PROCESS_INFORMATION info{};
-    bool started = false;
-    // Starts the program with the arguments after its name, its standard
-    // handles the three given, each made inheritable for the child alone.
-    // The parent's own ends stay out of the child, which would otherwise
-    // keep a pipe open behind the parent's back.
-    child(const std::wstring& arguments, HANDLE in, HANDLE out, HANDLE err) {
-        for (HANDLE h : {in, out, err}) ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 1);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = in;
-        start.hStdOutput = out;
-        start.hStdError = err;
-        std::wstring command = L"\"" + windows_path(PARTLIST_PATH) + L"\" " + arguments;
-        started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   nullptr, &start, &info);
-    }
-    ~child() {
-        if (!started) return;
-        ::CloseHandle(info.hThread);
-        ::CloseHandle(info.hProcess);
-    }
-    DWORD wait() {
-        if (::WaitForSingleObject(info.hProcess, 30000) != WAIT_OBJECT_0) {
-            ::TerminateProcess(info.hProcess, 99);
-            ::WaitForSingleObject(info.hProcess, INFINITE);
-        }
-        DWORD status = 0;
-        ::GetExitCodeProcess(info.hProcess, &status);
-        return status;
-    }
-};
+// partlist with the arguments after its name.
+std::wstring partlist_with(const std::wstring& arguments) {
+    return L"\"" + windows_path(PARTLIST_PATH) + L"\" " + arguments;
+}
 
 // partlist has some 10^6 lines to write for 170 in 6 parts; once its
 // reader has gone after the first, the next write ends it at once, with
 // status 141 and nothing on standard error, as SIGPIPE does on POSIX.
 TEST(ProgramsWin32, PartlistEndsQuietlyWhenItsReaderLeavesAfterTheFirstLine) {
     pipe_ends in, out, err;
-    child partlist(L"", in.read, out.write, err.write);
+    win32_child partlist(partlist_with(L""), in.read, out.write, err.write);
     ASSERT_TRUE(partlist.started) << ::GetLastError();
     in.close_read();
     out.close_write();
@@ -93,7 +65,8 @@ TEST(ProgramsWin32, ShowsAnArgumentBeyondTheCodePageInUtf8) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         pipe_ends in, out, err;
-        child partlist(std::wstring(L"\"") + c.argument + L"\"", in.read, out.write, err.write);
+        win32_child partlist(partlist_with(std::wstring(L"\"") + c.argument + L"\""), in.read,
+                             out.write, err.write);
         ASSERT_TRUE(partlist.started) << ::GetLastError();
         in.close_read();
         out.close_write();
