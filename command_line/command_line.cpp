@@ -54,19 +54,22 @@ std::size_t utf8_length(const unsigned char* s, std::size_t left) {
 }
 
 // Whether the byte, taken alone, or the character is a control: C0
-// controls and DEL, and the C1 controls U+0080 to U+009F, which terminals
-// act on as they do on escape sequences, whether they come in UTF-8 (C2 80
-// to C2 9F) or as bare bytes 0x80 to 0x9F.
+// controls and DEL, and in UTF-8 arguments the C1 controls U+0080 to
+// U+009F, which terminals act on as they do on escape sequences, whether
+// they come in UTF-8 (C2 80 to C2 9F) or as bare bytes 0x80 to 0x9F. In a
+// code page of one byte a character, 0x80 to 0x9F are letters.
 bool is_control(const unsigned char* s, std::size_t length) {
     if (length == 2) return s[0] == 0xC2 && s[1] < 0xA0;
-    return length == 1 && (s[0] < ' ' || (s[0] >= 127 && s[0] < 0xA0));
+    if (length != 1) return false;
+    return s[0] < ' ' || s[0] == 127 || (arguments_are_utf8 && s[0] > 127 && s[0] < 0xA0);
 }
 
 // The argument as the refusal shows it: each control as '?', so that the
 // refusal stays one line and cannot steer the terminal, and a long one cut
 // off after at most shown_most of its bytes, between characters, and
 // marked with "...". A byte that is no part of a valid UTF-8 character
-// counts as a character of its own.
+// counts as a character of its own, as every byte does where the arguments
+// are not UTF-8.
 message shown(const char* argument) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(argument);
     std::size_t n = std::strlen(argument);
@@ -75,7 +78,7 @@ message shown(const char* argument) {
     std::size_t size = 0;
     std::size_t i = 0;
     while (i < room) {
-        std::size_t length = utf8_length(bytes + i, n - i);
+        std::size_t length = arguments_are_utf8 ? utf8_length(bytes + i, n - i) : 0;
         if (length == 0) length = 1;
         if (length > room - i) break;
         if (is_control(bytes + i, length)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the shared command line takes from the platform it is built for:
-// the arguments in UTF-8, and the lines that the help adds there. Each
+// the arguments and their encoding, and the lines that the help adds
+// there. Each
 // platform has its file beside this one (platform_side_*.cpp).
 #pragma once
 
@@ -9,10 +10,15 @@ struct argument_list {
     const char* const* values; // count of them, argv[0] first
 };
 
-// The program's arguments in UTF-8, whatever the system's code page: where
-// the system hands them over in another form, they are taken from it and
-// converted; elsewhere they are argc and argv as they are.
+// The program's arguments: where the system hands them over in UTF-16,
+// taken from there and converted to UTF-8; elsewhere argc and argv as they
+// are.
 argument_list utf8_arguments(int argc, const char* const* argv) noexcept;
+
+// Whether the arguments are UTF-8. Where they are not (MS-DOS hands them
+// over in the console's code page, one byte a character, in which 0x80 to
+// 0x9F are letters), only the C0 controls and DEL are controls.
+extern const bool arguments_are_utf8;
 
 // What the help adds on this platform, whole lines or "": exit statuses
 // of its own, after the shared ones, and a paragraph for the programs that

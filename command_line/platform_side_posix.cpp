@@ -5,5 +5,7 @@
 
 argument_list utf8_arguments(int argc, const char* const* argv) noexcept { return {argc, argv}; }
 
+const bool arguments_are_utf8 = true;
+
 const char* const platform_statuses = "";
 const char* const platform_key_notes = "";

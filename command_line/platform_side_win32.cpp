@@ -49,6 +49,8 @@ argument_list utf8_arguments(int argc, const char* const* argv) noexcept {
     return {count, values};
 }
 
+const bool arguments_are_utf8 = true;
+
 // No signal ends a Windows program when the reader of its output has gone;
 // the platform layer ends it with the status that a POSIX shell shows.
 const char* const platform_statuses =

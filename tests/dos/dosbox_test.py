@@ -209,6 +209,12 @@ for program in ["partlist", "midval", "lowval"]:
         case(program, args="/? --version"),
         case(program, args="/h"),
     ]
+# An argument is refused as it was typed, in the console's code page: there
+# 0x82 is the letter é, not a control as it would be among UTF-8 bytes.
+COMMAND_LINE.append(case(
+    "partlist", args="café", host=False, status=2,
+    stderr="partlist: unexpected argument 'café'; partlist takes no arguments and reads"
+           " n and k from standard input (see partlist --help)\r\n".encode("cp437")))
 
 
 def write_dos_text(path, data):
@@ -344,7 +350,7 @@ def main(argv):
         lines.append(batch_line(i, c, programs))
     # A batch file started from DOSBox's command line never returns to it.
     lines.append("exit\r\n")
-    with open(os.path.join(drive, "CASES.BAT"), "w", newline="") as f:
+    with open(os.path.join(drive, "CASES.BAT"), "w", newline="", encoding="cp437") as f:
         f.writelines(lines)
     run_dosbox(dosbox, work)
 
