@@ -9,9 +9,9 @@
 // changed while it was stopped are the ones it keeps; shown under a
 // stand-in shell and under real interactive shells.
 
-#include "support/program_paths.h"
 #include "support/job_shell.h"
 #include "support/process_state.h"
+#include "support/program_paths.h"
 #include "support/program_text.h"
 #include "support/pty_run.h"
 #include "support/run_program.h"
@@ -23,11 +23,11 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace console_io::testing {
@@ -112,9 +112,9 @@ void await_line_input(pty_run& tty) {
     }
 }
 
-class signal_at_terminal : public ::testing::TestWithParam<signal_case> {};
+class SignalAtTerminal : public ::testing::TestWithParam<signal_case> {};
 
-TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
+TEST_P(SignalAtTerminal, DiesOfItAndLeavesTheTerminalAsFound) {
     const signal_case& c = GetParam();
     if (c.when == moment::line_input && !syscalls_visible()) {
         GTEST_SKIP() << "/proc does not show where a process waits";
@@ -143,7 +143,7 @@ TEST_P(signal_at_terminal, DiesOfItAndLeavesTheTerminalAsFound) {
     EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, signal_at_terminal, ::testing::ValuesIn(signal_cases()),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTerminal, ::testing::ValuesIn(signal_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // The stops of job control at the key wait, under a stand-in for the
@@ -167,9 +167,10 @@ std::vector<stop_case> stop_cases() {
     } signals[] = {{"Tstp", SIGTSTP}, {"Ttin", SIGTTIN}, {"Ttou", SIGTTOU}};
     std::vector<stop_case> cases;
     for (const auto& s : signals) {
-        cases.push_back({std::string("midval_") + s.name, MIDVAL_PATH, "3\r5 1 3\r", "Result 1", s.number});
-        cases.push_back({std::string("lowval_") + s.name, LOWVAL_PATH, "5 -2 0\r", "Minimum value is -2",
-                         s.number});
+        cases.push_back(
+            {std::string("midval_") + s.name, MIDVAL_PATH, "3\r5 1 3\r", "Result 1", s.number});
+        cases.push_back({std::string("lowval_") + s.name, LOWVAL_PATH, "5 -2 0\r",
+                         "Minimum value is -2", s.number});
     }
     return cases;
 }
@@ -197,19 +198,21 @@ void await_single_key_mode(job_shell& shell) {
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (!in_single_key_mode(shell.settings())) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "the terminal never went into single-key mode; it shows: " << printable(shell.screen());
+            << "the terminal never went into single-key mode; it shows: "
+            << printable(shell.screen());
         std::this_thread::sleep_for(1ms);
     }
 }
 
-class stop_at_key_wait : public ::testing::TestWithParam<stop_case> {};
+class StopAtKeyWait : public ::testing::TestWithParam<stop_case> {};
 
 // A wrapper (valgrind) takes the program's signals and carries out their
 // default actions itself, and it does not stop for one.
 #define SKIP_UNDER_WRAPPER()                                                                       \
-    if (!test_wrapper().empty()) GTEST_SKIP() << "under the wrapper the stop would be the wrapper's"
+    if (!test_wrapper().empty()) GTEST_SKIP() << "under the wrapper the stop would be the "        \
+                                                 "wrapper's"
 
-TEST_P(stop_at_key_wait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
+TEST_P(StopAtKeyWait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
     SKIP_UNDER_WRAPPER();
     const stop_case& c = GetParam();
     job_shell shell(c.program);
@@ -238,7 +241,7 @@ TEST_P(stop_at_key_wait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued)
     EXPECT_NE(shell.screen().find(c.result), std::string::npos) << printable(shell.screen());
 }
 
-INSTANTIATE_TEST_SUITE_P(JobControl, stop_at_key_wait, ::testing::ValuesIn(stop_cases()),
+INSTANTIATE_TEST_SUITE_P(JobControl, StopAtKeyWait, ::testing::ValuesIn(stop_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // Continued in the background, the program leaves the terminal alone, as
@@ -378,7 +381,8 @@ TEST(JobControl, SettingsChangedWhileStoppedAreTheOnesGivenBack) {
     shell.foreground();
     ASSERT_EQ(next_change_of(shell), "continued");
     ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
-    EXPECT_EQ(shell.settings().c_cc[VERASE], 0x08) << "single-key mode not made from the new settings";
+    EXPECT_EQ(shell.settings().c_cc[VERASE], 0x08)
+        << "single-key mode not made from the new settings";
     shell.send("a");
     EXPECT_EQ(next_change_of(shell), "exit 97");
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(changed));
@@ -410,7 +414,8 @@ TEST(JobControl, AnotherTerminalIsPutBackBeforeEveryStop) {
         ASSERT_EQ(next_change_of(shell), "continued");
         deadline = std::chrono::steady_clock::now() + patience;
         while (!in_single_key_mode(shell.input_settings())) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no single-key mode after the stop";
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "no single-key mode after the stop";
             std::this_thread::sleep_for(1ms);
         }
     }
@@ -434,7 +439,8 @@ TEST(JobControl, ContinuedBehindALaterJobLeavesItsSettingsAlone) {
     shell.start_later_job();
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (shell.terminal_owner() == shells_group) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the later job never got the terminal";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the later job never got the terminal";
         std::this_thread::sleep_for(1ms);
     }
     if (shell.terminal_owner() < shell.program()) GTEST_SKIP() << "process ids wrapped around";
@@ -459,8 +465,7 @@ public:
     // Starts the shell (its path, then its options) with a clean
     // environment and a prompt of the test's.
     explicit interactive_shell(const std::vector<std::string>& shell)
-        : tty_("/usr/bin/env", environment_then(shell), unwrapped()),
-          pid_(tty_.pid()) {
+        : tty_("/usr/bin/env", environment_then(shell), unwrapped()), pid_(tty_.pid()) {
         tty_.read_until(prompt, patience);
     }
 
@@ -558,7 +563,7 @@ struct shell_case {
 
 void PrintTo(const shell_case& c, std::ostream* os) { *os << c.name; }
 
-class shell_session : public ::testing::TestWithParam<shell_case> {
+class ShellSession : public ::testing::TestWithParam<shell_case> {
 protected:
     void SetUp() override {
         SKIP_UNDER_WRAPPER();
@@ -578,7 +583,7 @@ void expect_nothing_run_by_mistake(const std::string& screen) {
 // Ctrl-S until after Ctrl-Z and bg), then brought back with fg: the
 // cursor key gives 0, none of it reaches the shell, and the terminal ends
 // as it began.
-TEST_P(shell_session, AWaitBegunInTheBackgroundBreaksNothing) {
+TEST_P(ShellSession, AWaitBegunInTheBackgroundBreaksNothing) {
     interactive_shell shell(GetParam().words);
     const std::string before = shell.stty();
     pid_t job = shell.start(LOWVAL_PATH);
@@ -626,7 +631,7 @@ void stop_at_wait_and_change_settings(interactive_shell& shell, pid_t& job) {
 // Stopped at the wait, then killed from elsewhere while the shell waits at
 // its prompt with its own settings on the terminal (bash's line editor
 // keeps some of its own there): they stay as they are.
-TEST_P(shell_session, KilledWhileStoppedLeavesTheShellsSettings) {
+TEST_P(ShellSession, KilledWhileStoppedLeavesTheShellsSettings) {
     interactive_shell shell(GetParam().words);
     pid_t job = -1;
     ASSERT_NO_FATAL_FAILURE(stop_at_wait_and_change_settings(shell, job));
@@ -642,7 +647,7 @@ TEST_P(shell_session, KilledWhileStoppedLeavesTheShellsSettings) {
 
 // Settings changed at the shell while the program was stopped are the ones
 // it leaves after fg and a key.
-TEST_P(shell_session, SettingsChangedWhileStoppedStay) {
+TEST_P(ShellSession, SettingsChangedWhileStoppedStay) {
     interactive_shell shell(GetParam().words);
     pid_t job = -1;
     ASSERT_NO_FATAL_FAILURE(stop_at_wait_and_change_settings(shell, job));
@@ -656,10 +661,11 @@ TEST_P(shell_session, SettingsChangedWhileStoppedStay) {
     expect_nothing_run_by_mistake(shell.screen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, shell_session,
-                         ::testing::Values(shell_case{"dash", {"/usr/bin/dash", "-i"}},
-                                           shell_case{"bash", {"/usr/bin/bash", "--norc", "--noprofile", "-i"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ShellSession,
+    ::testing::Values(shell_case{"dash", {"/usr/bin/dash", "-i"}},
+                      shell_case{"bash", {"/usr/bin/bash", "--norc", "--noprofile", "-i"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace console_io::testing

@@ -5,8 +5,8 @@
 
 #include "support/process_state.h"
 #include "support/program_text.h"
-#include "support/run_program.h"
 #include "support/pty_run.h"
+#include "support/run_program.h"
 #include "support/scratch_file.h"
 #include "support/terminal_steps.h"
 
@@ -14,9 +14,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -25,8 +25,8 @@
 namespace {
 
 using console_io::testing::as_shown;
-using console_io::testing::blocked_in_timed_wait;
 using console_io::testing::await_key_wait;
+using console_io::testing::blocked_in_timed_wait;
 using console_io::testing::describe_settings;
 using console_io::testing::in_build_form;
 using console_io::testing::patience;
@@ -59,7 +59,7 @@ std::string exit_text(int status) {
 // Starts the probe at a terminal, types the line for its Integer, and waits
 // until the probe is in the key wait: the terminal has left line mode. A
 // key typed before that would be taken as part of a line and echoed.
-class key_wait_at_terminal : public ::testing::Test {
+class KeyWaitAtTerminal : public ::testing::Test {
 protected:
     void start(std::vector<std::string> args = {}, pty_options options = {},
                std::string_view integer_line = "5\r") {
@@ -81,25 +81,24 @@ struct key_case {
 
 void PrintTo(const key_case& k, std::ostream* os) { *os << k.name; }
 
-class key_at_terminal : public key_wait_at_terminal,
-                        public ::testing::WithParamInterface<key_case> {};
+class KeyAtTerminal : public KeyWaitAtTerminal, public ::testing::WithParamInterface<key_case> {};
 
 // Each key is read alone, unechoed, with nothing of it left for the next
 // reader of the terminal, and the terminal ends as it began.
-TEST_P(key_at_terminal, ReturnsItsCodeAndLeavesNothing) {
+TEST_P(KeyAtTerminal, ReturnsItsCodeAndLeavesNothing) {
     const key_case& k = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
     tty->send(k.typed);
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(k.code));
     EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
-                                                        "\nrest (0 queued):\ndispositions: dddd\n"));
+                                                    "\nrest (0 queued):\ndispositions: dddd\n"));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
 // The same on a terminal whose open file a parent left non-blocking: the
 // wait waits for the key, the gap after an escape or a lead byte is still
 // waited for, and the flag is still there afterwards.
-TEST_P(key_at_terminal, ReturnsItsCodeOnANonBlockingTerminalToo) {
+TEST_P(KeyAtTerminal, ReturnsItsCodeOnANonBlockingTerminalToo) {
     const key_case& k = GetParam();
     pty_options options;
     options.nonblocking = true;
@@ -110,25 +109,25 @@ TEST_P(key_at_terminal, ReturnsItsCodeOnANonBlockingTerminalToo) {
     tty->send(k.typed);
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit " + std::to_string(k.code));
     EXPECT_EQ(read_to_end(*tty), "5\r\n" + as_shown("ready 5\nkey " + std::to_string(k.code) +
-                                                        "\nrest (0 queued):\ndispositions: dddd\n"));
+                                                    "\nrest (0 queued):\ndispositions: dddd\n"));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
     EXPECT_NE(tty->status_flags() & O_NONBLOCK, 0) << "the terminal's flags changed";
 }
 
 const key_case key_cases[] = {
     {"Letter", "a", 97},
-    {"Enter", "\r", 13},                 // not turned into a line feed
-    {"CtrlJ", "\n", 10},                 // not turned into a carriage return
-    {"CtrlC", "\x03", 3},                // not an interrupt
-    {"CtrlBackslash", "\x1c", 28},       // not a quit
-    {"CtrlZ", "\x1a", 26},               // not a stop
-    {"CtrlS", "\x13", 19},               // not flow control
+    {"Enter", "\r", 13},           // not turned into a line feed
+    {"CtrlJ", "\n", 10},           // not turned into a carriage return
+    {"CtrlC", "\x03", 3},          // not an interrupt
+    {"CtrlBackslash", "\x1c", 28}, // not a quit
+    {"CtrlZ", "\x1a", 26},         // not a stop
+    {"CtrlS", "\x13", 19},         // not flow control
     {"CtrlQ", "\x11", 17},
-    {"CtrlD", "\x04", 4},                // not the end of the input
-    {"CtrlV", "\x16", 22},               // not "take the next key literally"
-    {"Backspace", "\x7f", 127},          // not line editing
-    {"HighByte", "\xe9", 233},           // all eight bits kept
-    {"Escape", "\x1b", 27},              // nothing follows within the gap
+    {"CtrlD", "\x04", 4},       // not the end of the input
+    {"CtrlV", "\x16", 22},      // not "take the next key literally"
+    {"Backspace", "\x7f", 127}, // not line editing
+    {"HighByte", "\xe9", 233},  // all eight bits kept
+    {"Escape", "\x1b", 27},     // nothing follows within the gap
     {"CursorUp", "\x1b[A", 0},
     {"F1", "\x1bOP", 0},
     {"F5", "\x1b[15~", 0},
@@ -137,26 +136,26 @@ const key_case key_cases[] = {
     {"LinuxConsoleF1", "\x1b[[A", 0},
     {"AltX", "\x1bx", 0},
     {"AltCursorUp", "\x1b\x1b[A", 0},
-    {"AltEAcute", "\x1b\xc3\xa9", 0},          // Alt with a UTF-8 key, read whole
+    {"AltEAcute", "\x1b\xc3\xa9", 0}, // Alt with a UTF-8 key, read whole
     {"AltEuro", "\x1b\xe2\x82\xac", 0},
     // A UTF-8 character is one key, read whole, with its first byte's code:
     // the first and last character of each length and each first byte
     // whose second byte has a narrower range.
-    {"Utf8TwoBytes", "\xc3\xa9", 195},            // é
-    {"Utf8FirstOfTwo", "\xc2\x80", 194},          // U+0080
-    {"Utf8LeadDF", "\xdf\x80", 223},              // U+07C0
-    {"Utf8LastOfTwo", "\xdf\xbf", 223},           // U+07FF
-    {"Utf8ThreeBytes", "\xe2\x82\xac", 226},      // €
-    {"Utf8FirstOfThree", "\xe0\xa0\x80", 224},    // U+0800
-    {"Utf8LowestAfterE2", "\xe2\x80\x80", 226},   // U+2000
+    {"Utf8TwoBytes", "\xc3\xa9", 195},                 // é
+    {"Utf8FirstOfTwo", "\xc2\x80", 194},               // U+0080
+    {"Utf8LeadDF", "\xdf\x80", 223},                   // U+07C0
+    {"Utf8LastOfTwo", "\xdf\xbf", 223},                // U+07FF
+    {"Utf8ThreeBytes", "\xe2\x82\xac", 226},           // €
+    {"Utf8FirstOfThree", "\xe0\xa0\x80", 224},         // U+0800
+    {"Utf8LowestAfterE2", "\xe2\x80\x80", 226},        // U+2000
     {"Utf8LastBeforeSurrogates", "\xed\x9f\xbf", 237}, // U+D7FF
-    {"Utf8LastOfThree", "\xef\xbf\xbf", 239},     // U+FFFF
-    {"Utf8FourBytes", "\xf0\x9d\x84\x9e", 240},  // the G clef, beyond the 16-bit plane
-    {"Utf8FirstOfFour", "\xf0\x90\x80\x80", 240}, // U+10000
-    {"Utf8LastOfFour", "\xf4\x8f\xbf\xbf", 244},  // U+10FFFF
-    {"Utf8Cut", "\xe2\x82", 226},                // the gap ends it with what came
-    {"ContinuationAlone", "\xa9", 169},          // no lead: a byte of its own
-    {"NoLeadC0", "\xc0", 192},                   // never a lead, so no wait for more
+    {"Utf8LastOfThree", "\xef\xbf\xbf", 239},          // U+FFFF
+    {"Utf8FourBytes", "\xf0\x9d\x84\x9e", 240},        // the G clef, beyond the 16-bit plane
+    {"Utf8FirstOfFour", "\xf0\x90\x80\x80", 240},      // U+10000
+    {"Utf8LastOfFour", "\xf4\x8f\xbf\xbf", 244},       // U+10FFFF
+    {"Utf8Cut", "\xe2\x82", 226},                      // the gap ends it with what came
+    {"ContinuationAlone", "\xa9", 169},                // no lead: a byte of its own
+    {"NoLeadC0", "\xc0", 192},                         // never a lead, so no wait for more
 };
 
 // A byte that arrives with a key but cannot continue its character is part
@@ -173,7 +172,7 @@ struct stray_case {
 
 void PrintTo(const stray_case& c, std::ostream* os) { *os << c.name; }
 
-class stray_bytes : public key_wait_at_terminal, public ::testing::WithParamInterface<stray_case> {};
+class StrayBytes : public KeyWaitAtTerminal, public ::testing::WithParamInterface<stray_case> {};
 
 // The bytes the probe found queued after the key, as it lists them.
 std::string rest_listed(const std::string& screen) {
@@ -183,7 +182,7 @@ std::string rest_listed(const std::string& screen) {
     return screen.substr(from, screen.find('\r', from) - from);
 }
 
-TEST_P(stray_bytes, AreReadWithTheKeyAndTheRestStays) {
+TEST_P(StrayBytes, AreReadWithTheKeyAndTheRestStays) {
     const stray_case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
     tty->send(c.typed);
@@ -193,11 +192,20 @@ TEST_P(stray_bytes, AreReadWithTheKeyAndTheRestStays) {
 }
 
 const stray_case stray_cases[] = {
-    {"LeadThenLetter", "\xc3" "a", 195, ""},
-    {"LeadThenLetters", "\xc3" "ab", 195, " 62"},     // a paste: one key is read
+    {"LeadThenLetter",
+     "\xc3"
+     "a",
+     195, ""},
+    {"LeadThenLetters",
+     "\xc3"
+     "ab",
+     195, " 62"}, // a paste: one key is read
     {"LeadThenWholeCharacter", "\xc3\xc3\xa9", 195, ""},
     {"LeadThenEscape", "\xc3\x1b[A", 195, ""},
-    {"ThreeOfFourThenLetter", "\xf0\x9d\x84" "z", 240, ""},
+    {"ThreeOfFourThenLetter",
+     "\xf0\x9d\x84"
+     "z",
+     240, ""},
     {"AltEAcuteThenLetter", "\x1b\xc3\xa9x", 0, " 78"},
     // Each edge of the second byte's range: the byte just outside it is
     // dropped, and the byte after it is no longer the same character's.
@@ -217,10 +225,11 @@ const stray_case stray_cases[] = {
 
 // Bytes that come one by one, as over a slow link, stay in the order they
 // were typed behind a dropped stray byte.
-TEST_F(key_wait_at_terminal, LeavesSlowlyArrivingBytesInOrder) {
+TEST_F(KeyWaitAtTerminal, LeavesSlowlyArrivingBytesInOrder) {
     ASSERT_NO_FATAL_FAILURE(start());
     const std::string later = "BCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    tty->send("\xc3" "A");
+    tty->send("\xc3"
+              "A");
     std::string listed;
     for (char c : later) {
         tty->send(std::string(1, c));
@@ -236,7 +245,7 @@ TEST_F(key_wait_at_terminal, LeavesSlowlyArrivingBytesInOrder) {
 // An escape that the terminal's hang-up follows within the gap is the
 // Escape key. The hang-up comes once the escape has been read and the
 // wait for the rest of the key has begun.
-TEST_F(key_wait_at_terminal, EscapeThenAHangUpIsTheEscapeKey) {
+TEST_F(KeyWaitAtTerminal, EscapeThenAHangUpIsTheEscapeKey) {
     if (!syscalls_visible()) GTEST_SKIP() << "/proc does not show where a process waits";
     scratch_file output("");
     pty_options options;
@@ -245,7 +254,8 @@ TEST_F(key_wait_at_terminal, EscapeThenAHangUpIsTheEscapeKey) {
     tty->send("\x1b");
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (!blocked_in_timed_wait(tty->pid())) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the gap after the escape never began";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the gap after the escape never began";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     tty->hang_up();
@@ -253,13 +263,13 @@ TEST_F(key_wait_at_terminal, EscapeThenAHangUpIsTheEscapeKey) {
     EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 27\ndispositions: iddd\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, stray_bytes, ::testing::ValuesIn(stray_cases),
+INSTANTIATE_TEST_SUITE_P(Keys, StrayBytes, ::testing::ValuesIn(stray_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Keys, key_at_terminal, ::testing::ValuesIn(key_cases),
+INSTANTIATE_TEST_SUITE_P(Keys, KeyAtTerminal, ::testing::ValuesIn(key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
+TEST_F(KeyWaitAtTerminal, TakesANewKeyNotTheRestOfTheLine) {
     ASSERT_NO_FATAL_FAILURE(start({}, {}, "5 xyz\r"));
     tty->send("k");
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 107");
@@ -269,7 +279,7 @@ TEST_F(key_wait_at_terminal, TakesANewKeyNotTheRestOfTheLine) {
 
 // Settings that differ from the defaults in the very fields the key wait
 // changes: they must come back as they were, not as the defaults.
-TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
+TEST_F(KeyWaitAtTerminal, PutsBackUnusualSettingsExactly) {
     pty_options options;
     options.adjust_settings = [](termios& t) {
         t.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -296,7 +306,7 @@ TEST_F(key_wait_at_terminal, PutsBackUnusualSettingsExactly) {
 
 // The line printed before the wait stays in the output buffer: with
 // standard output redirected, the key wait writes nothing out.
-TEST_F(key_wait_at_terminal, FlushesNothing) {
+TEST_F(KeyWaitAtTerminal, FlushesNothing) {
     scratch_file output("");
     pty_options options;
     options.stdout_path = output.path();
@@ -304,7 +314,8 @@ TEST_F(key_wait_at_terminal, FlushesNothing) {
     EXPECT_EQ(output.contents(), "");
     tty->send("a");
     EXPECT_EQ(exit_text(tty->wait(patience)), "exit 97");
-    EXPECT_EQ(output.contents(), in_build_form("ready 5\nkey 97\nrest (0 queued):\ndispositions: dddd\n"));
+    EXPECT_EQ(output.contents(),
+              in_build_form("ready 5\nkey 97\nrest (0 queued):\ndispositions: dddd\n"));
 }
 
 struct signal_case {
@@ -314,27 +325,28 @@ struct signal_case {
 
 void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
 
-class signal_during_wait : public key_wait_at_terminal,
-                           public ::testing::WithParamInterface<signal_case> {};
+class SignalDuringWait : public KeyWaitAtTerminal,
+                         public ::testing::WithParamInterface<signal_case> {};
 
 // A signal from outside ends the program as it would have, but only after
 // the terminal is back in its own settings.
-TEST_P(signal_during_wait, RestoresTheTerminalThenDiesOfIt) {
+TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
     ASSERT_NO_FATAL_FAILURE(start());
     tty->signal(GetParam().number);
     EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(GetParam().number));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, signal_during_wait,
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait,
                          ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
                                            signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
-                                           signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
+                                           signal_case{"Alarm", SIGALRM},
+                                           signal_case{"User1", SIGUSR1},
                                            signal_case{"CpuLimit", SIGXCPU}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program that ignores hang-ups goes on ignoring them during the wait.
-TEST_F(key_wait_at_terminal, LeavesAnIgnoredSignalIgnored) {
+TEST_F(KeyWaitAtTerminal, LeavesAnIgnoredSignalIgnored) {
     ASSERT_NO_FATAL_FAILURE(start({"ignore-hangup"}));
     tty->signal(SIGHUP);
     tty->send("a");
@@ -360,9 +372,9 @@ struct input_case {
 
 void PrintTo(const input_case& c, std::ostream* os) { *os << c.name; }
 
-class redirected_input : public ::testing::TestWithParam<input_case> {};
+class RedirectedInput : public ::testing::TestWithParam<input_case> {};
 
-TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
+TEST_P(RedirectedInput, ReturnsTheByteAfterTheStreamsBlock) {
     const input_case& c = GetParam();
     scratch_file input(c.contents);
     pty_options options;
@@ -370,7 +382,7 @@ TEST_P(redirected_input, ReturnsTheByteAfterTheStreamsBlock) {
     pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
     EXPECT_EQ(exit_text(tty.wait(patience)), "exit " + std::to_string(c.code));
     EXPECT_EQ(read_to_end(tty), as_shown("ready " + std::to_string(c.integer) + "\nkey " +
-                                             std::to_string(c.code) + "\ndispositions: dddd\n"));
+                                         std::to_string(c.code) + "\ndispositions: dddd\n"));
 }
 
 const input_case input_cases[] = {
@@ -384,11 +396,11 @@ const input_case input_cases[] = {
     {"EmptyFile", "", 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, redirected_input, ::testing::ValuesIn(input_cases),
+INSTANTIATE_TEST_SUITE_P(Files, RedirectedInput, ::testing::ValuesIn(input_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A character device that is no terminal is read like a file.
-TEST(key_wait_input, DevNullGivesZero) {
+TEST(KeyWaitInput, DevNullGivesZero) {
     pty_options options;
     options.stdin_path = "/dev/null";
     pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
@@ -396,7 +408,7 @@ TEST(key_wait_input, DevNullGivesZero) {
     EXPECT_EQ(read_to_end(tty), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
 }
 
-TEST(key_wait_input, ClosedInputGivesZero) {
+TEST(KeyWaitInput, ClosedInputGivesZero) {
     pty_options options;
     options.close_stdin = true;
     pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
