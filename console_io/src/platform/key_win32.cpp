@@ -6,6 +6,7 @@
 #include "platform/console_win32.h"
 #include "platform/error_win32.h"
 #include "platform/platform.h"
+#include "platform/retry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,12 +77,10 @@ key_press read_console_key(HANDLE input) {
 // block, read as the stream reads it: the end of the input or a closed
 // pipe give 0, as for a key without a code, and a failed read its error.
 key_press read_input_byte() {
-    for (;;) {
-        char byte = 0;
-        io_result r = standard_input().read(&byte, 1);
-        if (r.count == 1) return {static_cast<unsigned char>(byte), 0};
-        if (r.error != EINTR) return {0, r.error};
-    }
+    char byte = 0;
+    io_result r = retry_interrupted([&] { return standard_input().read(&byte, 1); });
+    if (r.count == 1) return {static_cast<unsigned char>(byte), 0};
+    return {0, r.error};
 }
 
 } // namespace

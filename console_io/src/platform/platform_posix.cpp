@@ -15,23 +15,11 @@ io_result result_of(ssize_t n) {
     return {static_cast<std::size_t>(n), 0};
 }
 
-// One transfer on a descriptor that may be non-blocking: when it is not
-// ready, wait for it and try once more, so that the streams see exactly the
-// reads and writes they asked for. The descriptor's flags stay as found.
-template <class Transfer>
-io_result when_ready(int fd, bool for_input, Transfer transfer) {
-    for (;;) {
-        ssize_t n = transfer();
-        if (n >= 0 || !not_ready(errno)) return result_of(n);
-        if (!await_ready(fd, for_input, -1)) return {0, errno};
-    }
-}
-
 class fd_sink final : public byte_sink {
 public:
     explicit fd_sink(int fd) : fd_(fd) {}
     io_result write(const char* bytes, std::size_t n) override {
-        return when_ready(fd_, false, [&] { return ::write(fd_, bytes, n); });
+        return result_of(when_ready(fd_, false, [&] { return ::write(fd_, bytes, n); }));
     }
     bool is_char_device() override {
         struct stat st {};
@@ -46,7 +34,7 @@ class fd_source final : public byte_source {
 public:
     explicit fd_source(int fd) : fd_(fd) {}
     io_result read(char* bytes, std::size_t n) override {
-        io_result got = when_ready(fd_, true, [&] { return ::read(fd_, bytes, n); });
+        io_result got = result_of(when_ready(fd_, true, [&] { return ::read(fd_, bytes, n); }));
         // A hang-up is no end of the input: what was being read was cut off.
         if (got.count == 0 && got.error == 0 && terminal_hung_up(fd_)) got.error = EIO;
         return got;

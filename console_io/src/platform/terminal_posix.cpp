@@ -6,6 +6,7 @@
 // own to change.
 #include "platform/terminal_posix.h"
 #include "platform/ready_posix.h"
+#include "platform/retry.h"
 
 #include <cassert>
 #include <cerrno>
@@ -55,7 +56,7 @@ struct wait_state {
     termios single_key{};
     sigset_t own_mask{}; // the program's signal mask: in force while waiting
     sigset_t held{};     // the same with the taken signals: in force otherwise
-    struct sigaction previous_actions[taken_count]{};
+    struct sigaction previous_actions[taken_count] {};
     bool taken[taken_count]{};
 };
 wait_state state;
@@ -84,17 +85,11 @@ void forget_notes() {
 bool anything_noted() { return noted_end != 0 || noted_stop != 0 || noted_continue != 0; }
 
 bool get_settings(termios& settings) {
-    for (;;) {
-        if (::tcgetattr(STDIN_FILENO, &settings) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return retry_interrupted([&] { return ::tcgetattr(STDIN_FILENO, &settings); }) == 0;
 }
 
 bool set_settings(const termios& settings) {
-    for (;;) {
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return retry_interrupted([&] { return ::tcsetattr(STDIN_FILENO, TCSANOW, &settings); }) == 0;
 }
 
 bool same_settings(const termios& a, const termios& b) {
@@ -228,11 +223,33 @@ void settle() {
     }
 }
 
-long long now_ms() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+// When a wait for the rest of a key runs out, on the monotonic clock, so
+// that a wait that signals cut short goes on only for what is left of it.
+class deadline {
+public:
+    // Requires 0 <= milliseconds; none is a wait as long as it takes.
+    explicit deadline(int milliseconds) : at_(now_ms() + milliseconds) {}
+    static deadline none() { return deadline(); }
+
+    // The time left, none left counting as 0, for ppoll; nullptr for none.
+    const timespec* left(timespec& rest) const {
+        if (at_ < 0) return nullptr;
+        long long ms = at_ - now_ms();
+        if (ms < 0) ms = 0;
+        rest.tv_sec = static_cast<time_t>(ms / 1000);
+        rest.tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+        return &rest;
+    }
+
+private:
+    deadline() = default;
+    static long long now_ms() {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+    long long at_ = -1;
+};
 
 // One read of one byte. In the background the read itself asks the
 // system, with the taken signals let in: it stops the process group with
@@ -259,12 +276,11 @@ int read_one(bool in_background) {
     return errno == EINTR || not_ready(errno) ? again : read_failed;
 }
 
-// The next byte at a terminal that single-key mode looks after, waiting up
-// to the given time (negative: as long as it takes). The taken signals
+// The next byte at a terminal that single-key mode looks after, waiting
+// until the limit runs out, or no_byte. The taken signals
 // come in only during the wait proper, which they end, so that each is
 // carried out before the wait goes on.
-int read_looked_after(int milliseconds) {
-    const long long deadline = milliseconds < 0 ? 0 : now_ms() + milliseconds;
+int read_looked_after(const deadline& limit) {
     for (;;) {
         settle();
         if (terminal_holder() == holder::another_job) {
@@ -272,23 +288,16 @@ int read_looked_after(int milliseconds) {
             if (c != again) return c;
             continue;
         }
-        timespec left{};
-        if (milliseconds >= 0) {
-            long long rest = deadline - now_ms();
-            if (rest < 0) rest = 0;
-            left.tv_sec = static_cast<time_t>(rest / 1000);
-            left.tv_nsec = static_cast<long>(rest % 1000) * 1000000;
-        }
+        timespec rest{};
         // A hang-up or an error shows as readiness too; the read then
         // reports it.
         pollfd watched{STDIN_FILENO, POLLIN, 0};
-        int ready = ::ppoll(&watched, 1, milliseconds < 0 ? nullptr : &left, &state.own_mask);
+        int ready = ::ppoll(&watched, 1, limit.left(rest), &state.own_mask);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return read_failed;
         if (ready == 0) return no_byte;
         // Ready, yet no byte on a non-blocking descriptor: someone else
-        // took it. Waiting once more for the whole gap is harmless, since a
-        // gap only tells a sequence from separate keys.
+        // took it, and the wait goes on for what is left of the limit.
         int c = read_one(false);
         if (c != again) return c;
     }
@@ -297,32 +306,15 @@ int read_looked_after(int milliseconds) {
 } // namespace
 
 int read_input_byte() noexcept {
-    if (state.looked_after) return read_looked_after(-1);
-    for (;;) {
-        unsigned char byte = 0;
-        ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-        if (n == 1) return byte;
-        if (n == 0) return no_byte;
-        if (errno == EINTR) continue;
-        // A non-blocking descriptor has no byte yet: wait for one, as a
-        // blocking descriptor would.
-        if (not_ready(errno) && await_ready(STDIN_FILENO, true, -1)) continue;
-        return read_failed;
-    }
+    if (state.looked_after) return read_looked_after(deadline::none());
+    unsigned char byte = 0;
+    ssize_t n = when_ready(STDIN_FILENO, true, [&] { return ::read(STDIN_FILENO, &byte, 1); });
+    return n == 1 ? byte : n == 0 ? no_byte : read_failed;
 }
 
 int read_input_byte_within(int milliseconds) noexcept {
-    assert(milliseconds >= 0);
-    if (state.looked_after) return read_looked_after(milliseconds);
-    for (;;) {
-        if (!await_ready(STDIN_FILENO, true, milliseconds))
-            return not_ready(errno) ? no_byte : read_failed;
-        unsigned char byte = 0;
-        ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-        if (n == 1) return byte;
-        if (n == 0) return no_byte;
-        if (errno != EINTR && !not_ready(errno)) return read_failed;
-    }
+    assert(state.looked_after && milliseconds >= 0);
+    return read_looked_after(deadline(milliseconds));
 }
 
 single_key_mode::single_key_mode() noexcept {

@@ -15,8 +15,9 @@ constexpr int read_failed = -2;
 // single_key_mode lives, the wait also carries out the signals it noted.
 int read_input_byte() noexcept;
 
-// The same, but gives up with no_byte when nothing has arrived within the
-// given time; requires 0 <= milliseconds.
+// The next byte of a key being read while a single_key_mode is active (a
+// terminal has gaps; redirected input is taken as it is), or no_byte when
+// nothing has arrived within the given time; requires 0 <= milliseconds.
 int read_input_byte_within(int milliseconds) noexcept;
 
 // While one of these lives, a terminal on standard input hands over every

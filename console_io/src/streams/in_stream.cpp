@@ -2,9 +2,9 @@
 #include "console_io/in_stream.h"
 
 #include "console_io/out_stream.h"
+#include "platform/retry.h"
 #include "streams/scan_cursor.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace console_io {
@@ -20,8 +20,7 @@ const char* describe(scan_outcome outcome) {
     case scan_outcome::read_error: return "the input could not be read";
     case scan_outcome::expected_digit:
         return "an integer must start with a digit, after an optional sign";
-    case scan_outcome::expected_hex_digit:
-        return "0x must be followed by a hexadecimal digit";
+    case scan_outcome::expected_hex_digit: return "0x must be followed by a hexadecimal digit";
     case scan_outcome::expected_real_digit:
         return "a real number needs a digit before or after its point";
     case scan_outcome::expected_exponent_digit:
@@ -30,8 +29,7 @@ const char* describe(scan_outcome outcome) {
     return "the read failed";
 }
 
-in_stream::in_stream(byte_source& source, out_stream* tie) noexcept
-    : source_(source), tie_(tie) {}
+in_stream::in_stream(byte_source& source, out_stream* tie) noexcept : source_(source), tie_(tie) {}
 
 // The input ended before a number began, normally or by a failed read.
 void in_stream::fail_at_end() noexcept { fail(scan_outcome::end_of_input); }
@@ -49,9 +47,9 @@ void in_stream::fail(scan_outcome why) noexcept {
 // source has ended, failed or delivered a Ctrl-Z.
 int in_stream::refill() noexcept {
     while (!ended_) {
-        io_result got = source_.read(block_, block_size);
+        io_result got =
+            platform::retry_interrupted([&] { return source_.read(block_, block_size); });
         if (got.count == 0) {
-            if (got.error == EINTR) continue;
             // The end of the input, or an error: both end it, but an error
             // is remembered, so that it is not taken for a normal end.
             read_error_ = got.error;
