@@ -9,7 +9,9 @@
 // and ends with the key's code as its exit status.
 //
 // With the argument ignore-hangup it ignores SIGHUP from the start, as a
-// program started with hang-ups ignored does.
+// program started with hang-ups ignored does. With the argument alarms it
+// has a SIGALRM handler of its own, as a library user may, and a timer that
+// fires it every 5 ms from the start, so that every wait is cut short.
 
 #include "console_io/console.h"
 #include "console_io/key_wait.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,10 +64,23 @@ char disposition(int signal_number) {
     return 'h';
 }
 
+void on_alarm(int) {}
+
+// Without SA_RESTART, so that each alarm interrupts the call it meets.
+void start_alarms() {
+    struct sigaction action {};
+    action.sa_handler = on_alarm;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    itimerval every{{0, 5000}, {0, 5000}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "ignore-hangup") == 0) std::signal(SIGHUP, SIG_IGN);
+    if (argc > 1 && std::strcmp(argv[1], "alarms") == 0) start_alarms();
 
     std::int16_t n = 0;
     console_io::standard_console().in >> n;

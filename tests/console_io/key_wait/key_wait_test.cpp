@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -414,6 +415,33 @@ TEST(KeyWaitInput, ClosedInputGivesZero) {
     pty_run tty(KEY_WAIT_PROBE, {}, std::move(options));
     EXPECT_EQ(exit_text(tty.wait(patience)), "exit 0");
     EXPECT_EQ(read_to_end(tty), as_shown("ready 0\nkey 0\ndispositions: dddd\n"));
+}
+
+// A library user's own signal handler and a timer that fires it again and
+// again: each wait for a non-blocking pipe that it cuts short goes on, in
+// the input stream's read and in the key wait, and the key is the byte that
+// comes at last.
+TEST(KeyWaitInput, GoesOnThroughAHandledSignalOnANonBlockingPipe) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
+    pty_options options;
+    options.stdin_fd = pipe_ends[0];
+    pty_run tty(KEY_WAIT_PROBE, {"alarms"}, std::move(options));
+    // The line comes in two parts, so that the stream's read waits too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(pipe_ends[1], "7", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(pipe_ends[1], "\n", 1), 1);
+    tty.read_until("ready 7", patience);
+    // Long enough for many alarms to meet the key wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(tty.running()) << "the key wait ended without a key";
+    ASSERT_EQ(::write(pipe_ends[1], "Q", 1), 1);
+    EXPECT_EQ(exit_text(tty.wait(patience)), "exit 81");
+    EXPECT_EQ(read_to_end(tty), as_shown("ready 7\nkey 81\ndispositions: dddd\n"));
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
 }
 
 } // namespace
