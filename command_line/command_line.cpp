@@ -6,6 +6,7 @@
 #include "command_line/command_line.h"
 
 #include "command_line/platform_side.h"
+#include "console_io/utf8.h"
 
 #include <cstring>
 
@@ -35,24 +36,6 @@ bool is_help(const char* argument) {
     return is(argument, "--help") || (slash_help && is(argument, "/?"));
 }
 
-// The length of the valid UTF-8 character that starts at s, with `left`
-// bytes to go, or 0 when none does: a lone continuation byte, a lead byte
-// without its continuation, an overlong form, a surrogate or a code past
-// U+10FFFF.
-std::size_t utf8_length(const unsigned char* s, std::size_t left) {
-    std::size_t n = s[0] < 0xC2 ? 0 : s[0] < 0xE0 ? 2 : s[0] < 0xF0 ? 3 : s[0] < 0xF5 ? 4 : 0;
-    if (n == 0 || n > left) return 0;
-    // The second byte's range is narrower after the leads where a wider
-    // range would make an overlong form, a surrogate or a code too large.
-    unsigned char low = s[0] == 0xE0 ? 0xA0 : s[0] == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = s[0] == 0xED ? 0x9F : s[0] == 0xF4 ? 0x8F : 0xBF;
-    if (s[1] < low || s[1] > high) return 0;
-    for (std::size_t i = 2; i < n; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-    }
-    return n;
-}
-
 // Whether the byte, taken alone, or the character is a control: C0
 // controls and DEL, and in UTF-8 arguments the C1 controls U+0080 to
 // U+009F, which terminals act on as they do on escape sequences, whether
@@ -78,7 +61,7 @@ message shown(const char* argument) {
     std::size_t size = 0;
     std::size_t i = 0;
     while (i < room) {
-        std::size_t length = arguments_are_utf8 ? utf8_length(bytes + i, n - i) : 0;
+        std::size_t length = arguments_are_utf8 ? console_io::utf8_length(argument + i, n - i) : 0;
         if (length == 0) length = 1;
         if (length > room - i) break;
         if (is_control(bytes + i, length)) {

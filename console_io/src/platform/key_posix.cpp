@@ -5,6 +5,7 @@
 // the terminal next. A key that sends a character of several bytes (UTF-8)
 // is read whole too, and counts as its first byte. Redirected input is
 // taken a byte at a time, as it is.
+#include "console_io/utf8.h"
 #include "platform/platform.h"
 #include "platform/ready_posix.h"
 #include "platform/terminal_posix.h"
@@ -78,12 +79,10 @@ int fold_escape(bool nested) {
 // set, a key that it starts (an escape or a lead) is read whole too, so
 // that none of it is left for whatever reads the terminal next.
 void read_character(int lead, bool strays) {
-    int count = in_range(lead, 0xC2, 0xDF)   ? 1
-                : in_range(lead, 0xE0, 0xEF) ? 2
-                : in_range(lead, 0xF0, 0xF4) ? 3
-                                             : 0;
-    int low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    int high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    const utf8_lead bounds = utf8_lead_of(static_cast<unsigned char>(lead));
+    int count = bounds.length > 1 ? static_cast<int>(bounds.length) - 1 : 0;
+    int low = bounds.second_low;
+    int high = bounds.second_high;
     for (; count > 0; --count, low = 0x80, high = 0xBF) {
         int c = next_in_sequence();
         if (c < 0) return;
