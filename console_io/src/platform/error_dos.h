@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // DOS error codes in the terms the streams speak: errno values, so that the
 // messages of a failed transfer read the same as on the other systems, and
-// DOS's own words for a code that has no errno name.
+// DOS's own words for a code that has no errno name; and the test of what
+// a handle is open on, which the platform files share.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,13 @@ int errno_of(std::uint16_t code) noexcept;
 // Above every errno value.
 inline constexpr int dos_error_base = 0x10000;
 
-// Whether a handle is open on a character device (function 44h/00h).
-bool is_device(std::uint16_t handle) noexcept;
+// A bit of the device word of function 44h/00h on a character device: the
+// console's input.
+inline constexpr std::uint16_t console_input = 0x01;
+
+// Whether a handle is open on a character device (the console, NUL, a
+// printer or serial port), and one whose device word has all of `bits`
+// too.
+bool is_device(std::uint16_t handle, std::uint16_t bits = 0) noexcept;
 
 } // namespace console_io::platform

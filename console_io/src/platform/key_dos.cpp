@@ -13,16 +13,6 @@
 namespace console_io::platform {
 namespace {
 
-// Bits of the device word of function 44h/00h: a character device, and the
-// console's input.
-constexpr std::uint16_t char_device = 0x80;
-constexpr std::uint16_t console_input = 0x01;
-
-bool is_console_input() {
-    dos::registers r = dos::call({.ax = 0x4400, .bx = 0});
-    return !r.carry && (r.dx & (char_device | console_input)) == (char_device | console_input);
-}
-
 std::int16_t console_key() {
     auto code = static_cast<unsigned char>(dos::call({.ax = 0x0700}).ax);
     if (code == 0) dos::call({.ax = 0x0700});
@@ -32,7 +22,7 @@ std::int16_t console_key() {
 } // namespace
 
 key_press read_key() noexcept {
-    if (is_console_input()) return {console_key(), 0};
+    if (is_device(0, console_input)) return {console_key(), 0};
     unsigned char c = 0;
     dos::registers r = dos::call({.ax = 0x3F00, .bx = 0, .cx = 1, .dx = dos::offset_of(&c)});
     if (r.carry) return {0, errno_of(r.ax)};

@@ -48,10 +48,12 @@ public:
 } // namespace
 
 // Function 44h subfunction 00h: bit 7 of the device word marks a character
-// device (the console, NUL, a printer or serial port), clear for a file.
-bool is_device(std::uint16_t handle) noexcept {
+// device, clear for a file; a handle that is not open is neither.
+bool is_device(std::uint16_t handle, std::uint16_t bits) noexcept {
+    constexpr std::uint16_t char_device = 0x80;
+    const std::uint16_t wanted = char_device | bits;
     dos::registers r = dos::call({.ax = 0x4400, .bx = handle});
-    return !r.carry && (r.dx & 0x80) != 0;
+    return !r.carry && (r.dx & wanted) == wanted;
 }
 
 byte_sink& standard_output() {
