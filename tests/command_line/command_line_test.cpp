@@ -225,6 +225,11 @@ TEST(CommandLine, ShowsCharactersOfSeveralBytesButNotC1Controls) {
         {{"\xc2\x80"
           "a\xc2\x9f\xc2\xa0"},
          "?a?\xc2\xa0"},
+        // The first and the last characters that the narrowed second bytes
+        // let through: U+0800, U+D7FF (before the surrogates), U+E000,
+        // U+10000 and U+10FFFF.
+        {{"\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80"}, "\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80"},
+        {{"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"}, "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
         {{std::string(47, 'a') + "\xc3\xa9" + "bbb"}, std::string(47, 'a') + "..."},
         {{std::string(46, 'a') + "\xc3\xa9" + "bbb"}, std::string(46, 'a') + "\xc3\xa9..."},
         {{std::string(45, 'a') + "\xe6\x97\xa5" + "b"}, std::string(45, 'a') + "\xe6\x97\xa5..."},
@@ -250,6 +255,14 @@ TEST(CommandLine, ShowsBytesOutsideUtf8OneByOne) {
          "a"},
         {{"\xc1\x9b"}, "\xc1?"},
         {{"\xed\xa0\x80"}, "\xed\xa0?"},
+        // The overlong forms of three and four bytes and a code past
+        // U+10FFFF, refused by the narrowed second byte of their lead.
+        {{"\xe0\x80\x80"}, "\xe0??"},
+        {{"\xe0\x9f\xbf"}, "\xe0?\xbf"},
+        {{"\xf0\x80\x80\x80"}, "\xf0???"},
+        {{"\xf0\x8f\xbf\xbf"}, "\xf0?\xbf\xbf"},
+        {{"\xf4\x90\x80\x80"}, "\xf4???"},
+        {{"\xf5\x80\x80\x80"}, "\xf5???"},
         {{std::string(60, '\x80')}, std::string(48, '?') + "..."},
     });
 }
