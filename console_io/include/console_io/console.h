@@ -28,10 +28,14 @@ struct console {
     key_press (*wait_key)();
 };
 
-// The program's own console: standard output and input as streams, set up
-// before main starts (the output stream decides its buffering from what
-// standard output is at that moment, and the input stream is tied to it),
-// standard error and wait_for_key.
+// The program's own console: standard output and input as streams,
+// standard error and wait_for_key. It is set up before main starts, or
+// earlier when a static initialiser of the program asks for it first (the
+// output stream decides its buffering from what standard output is at that
+// moment, and the input stream is tied to it), and it is never torn down,
+// so that every static initialiser and destructor can use it. Normal
+// program end flushes the output stream; what a static destructor writes
+// after that flush is written at once.
 console& standard_console() noexcept;
 
 // A line of text for standard error, built from pieces in a fixed buffer,

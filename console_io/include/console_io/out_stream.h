@@ -87,6 +87,15 @@ public:
         if (used_ != 0) write_buffer();
     }
 
+    // Flushes, and from then on flushes after every insertion, as at a
+    // terminal: for a stream that must still write once its owner has
+    // passed its last flush (standard output after normal program end).
+    void write_through() noexcept {
+        flush();
+        unit_buffered_ = true;
+        fast_limit_ = 0;
+    }
+
     bool unit_buffered() const noexcept { return unit_buffered_; }
     bool failed() const noexcept { return error_ != 0; }
     // The system's error code of the write that failed, or 0.

@@ -5,6 +5,7 @@
 // is: a Ctrl-C there ends the program through INT 23h.
 #include "platform/dos_call.h"
 #include "platform/error_dos.h"
+#include "platform/lasting.h"
 #include "platform/platform.h"
 
 namespace console_io::platform {
@@ -45,6 +46,12 @@ public:
     }
 };
 
+// Standard output, input and error outlive every static destructor of the
+// program, so that the standard streams can still reach them there.
+constinit lasting<handle_sink> output_sink;
+constinit lasting<handle_source> input_source;
+constinit lasting<handle_sink> error_sink;
+
 } // namespace
 
 // Function 44h subfunction 00h: bit 7 of the device word marks a character
@@ -56,20 +63,11 @@ bool is_device(std::uint16_t handle, std::uint16_t bits) noexcept {
     return !r.carry && (r.dx & wanted) == wanted;
 }
 
-byte_sink& standard_output() {
-    static handle_sink sink(1);
-    return sink;
-}
+byte_sink& standard_output() { return output_sink.get(1); }
 
-byte_source& standard_input() {
-    static handle_source source;
-    return source;
-}
+byte_source& standard_input() { return input_source.get(); }
 
-byte_sink& standard_error() {
-    static handle_sink sink(2);
-    return sink;
-}
+byte_sink& standard_error() { return error_sink.get(2); }
 
 void terminate_now(int status) { dos::exit(status); }
 

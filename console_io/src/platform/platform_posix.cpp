@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/lasting.h"
 #include "platform/platform.h"
 #include "platform/ready_posix.h"
 
@@ -44,22 +45,19 @@ private:
     int fd_;
 };
 
+// Standard output, input and error outlive every static destructor of the
+// program, so that the standard streams can still reach them there.
+constinit lasting<fd_sink> output_sink;
+constinit lasting<fd_source> input_source;
+constinit lasting<fd_sink> error_sink;
+
 } // namespace
 
-byte_sink& standard_output() {
-    static fd_sink sink(STDOUT_FILENO);
-    return sink;
-}
+byte_sink& standard_output() { return output_sink.get(STDOUT_FILENO); }
 
-byte_source& standard_input() {
-    static fd_source source(STDIN_FILENO);
-    return source;
-}
+byte_source& standard_input() { return input_source.get(STDIN_FILENO); }
 
-byte_sink& standard_error() {
-    static fd_sink sink(STDERR_FILENO);
-    return sink;
-}
+byte_sink& standard_error() { return error_sink.get(STDERR_FILENO); }
 
 void terminate_now(int status) { ::_exit(status); }
 

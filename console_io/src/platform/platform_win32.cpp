@@ -6,6 +6,7 @@
 // Standard error at a console is the one exception: its messages are UTF-8
 // text, which the console shows right only when given it in UTF-16.
 #include "platform/error_win32.h"
+#include "platform/lasting.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -106,22 +107,19 @@ public:
     }
 };
 
+// Standard output, input and error outlive every static destructor of the
+// program, so that the standard streams can still reach them there.
+constinit lasting<handle_sink> output_sink;
+constinit lasting<handle_source> input_source;
+constinit lasting<handle_sink> error_sink;
+
 } // namespace
 
-byte_sink& standard_output() {
-    static handle_sink sink(STD_OUTPUT_HANDLE, false);
-    return sink;
-}
+byte_sink& standard_output() { return output_sink.get(STD_OUTPUT_HANDLE, false); }
 
-byte_source& standard_input() {
-    static handle_source source;
-    return source;
-}
+byte_source& standard_input() { return input_source.get(); }
 
-byte_sink& standard_error() {
-    static handle_sink sink(STD_ERROR_HANDLE, true);
-    return sink;
-}
+byte_sink& standard_error() { return error_sink.get(STD_ERROR_HANDLE, true); }
 
 // TerminateProcess, unlike ExitProcess, detaches no DLL: the C run-time
 // library would otherwise run the exit handlers it holds and flush its

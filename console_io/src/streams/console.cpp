@@ -3,6 +3,7 @@
 
 #include "console_io/int_text.h"
 #include "console_io/key_wait.h"
+#include "platform/lasting.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -11,12 +12,31 @@ namespace console_io {
 
 namespace {
 
-// One translation unit holds both, so `out` is built before `in` ties to it
-// and is torn down after it, flushing at normal program end.
-out_stream out(platform::standard_output(), platform::standard_line_end());
-in_stream in(platform::standard_input(), &out);
+// The standard console and its streams, standard output's first, since
+// standard input is tied to it.
+struct standard_parts {
+    out_stream out{platform::standard_output(), platform::standard_line_end()};
+    in_stream in{platform::standard_input(), &out};
+    console io{out, in, platform::standard_error(), wait_for_key};
+};
 
-console standard{out, in, platform::standard_error(), wait_for_key};
+// Built on first use, which is a static initialiser of the program that asks
+// for the console or else this file's own below, and never torn down, so
+// that every static initialiser and destructor of the program finds them
+// whole, whatever the order in which the compiler and the linker run them.
+constinit platform::lasting<standard_parts> parts;
+
+// Normal program end flushes standard output, in this file's turn among the
+// static destructors. A static destructor that runs after it still gets
+// its output written: from then on the stream is flushed after every
+// insertion.
+struct program_end {
+    program_end() noexcept { standard_console(); }
+    ~program_end() { standard_console().out.write_through(); }
+    program_end(const program_end&) = delete;
+    program_end& operator=(const program_end&) = delete;
+};
+const program_end at_program_end;
 
 void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
     if (n > message::capacity - size) n = message::capacity - size;
@@ -32,7 +52,7 @@ key_press wait_for_key() noexcept { return platform::read_key(); }
 
 std::int16_t getch() noexcept { return wait_for_key().code; }
 
-console& standard_console() noexcept { return standard; }
+console& standard_console() noexcept { return parts.get().io; }
 
 message& message::operator<<(const char* text) noexcept {
     append(text_, size_, text, std::strlen(text));
