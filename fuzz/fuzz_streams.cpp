@@ -57,7 +57,10 @@ void check_real_text(real x, const std::string& text) {
 // The key the fake console's key wait hands back: a code no refusal or
 // write error gives, so that the status shows which way the program ended.
 constexpr std::int16_t key_code = 42;
-console_io::key_press fake_key() { return {key_code, 0}; }
+class fixed_key final : public key_source {
+public:
+    key_press wait() noexcept override { return {key_code, 0}; }
+};
 
 // What a program should do with the input, worked out independently of
 // its code: what it prints, the start of the message it refuses with
@@ -180,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         out_stream out(sink, ends);
         in_stream in(source, &out);
-        console io{out, in, messages, fake_key};
+        fixed_key key;
+        console io{out, in, {messages, ends}, key};
         status = midval ? run_midval(io) : run_lowval(io);
         FUZZ_CHECK(out.unit_buffered() == sink.char_device);
         failed = out.failed();

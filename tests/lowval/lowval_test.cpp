@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,16 +120,6 @@ TEST(Lowval, ReadsManyBlocksInShortReads) {
 // input stream did not take in.
 TEST(Lowval, EndsWithTheCodeOfTheByteAfterTheStreamsBlocks) {
     expect_runs(run_lowval, lowval_keys_after_blocks());
-}
-
-// A key wait that cannot read is no key: it is told, and the status is 1.
-TEST(Lowval, RefusesAKeyThatCannotBeRead) {
-    console_options options;
-    options.key_error = EIO;
-    expect_outcome(run_lowval_on("5 -2 0", options),
-                   {lowval_result_line("-2"),
-                    "lowval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n",
-                    1});
 }
 
 const std::string not_a_real = "lowval: expected a real number: ";

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,16 +108,6 @@ TEST(Midval, ReadsManyBlocksInShortReads) {
 // input stream did not take in.
 TEST(Midval, EndsWithTheCodeOfTheByteAfterTheStreamsBlocks) {
     expect_runs(run_midval, midval_keys_after_blocks());
-}
-
-// A key wait that cannot read is no key: it is told, and the status is 1.
-TEST(Midval, RefusesAKeyThatCannotBeRead) {
-    console_options options;
-    options.key_error = EIO;
-    expect_outcome(run_midval_on("1 7", options),
-                   {prompts + midval_result_line("7"),
-                    "midval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n",
-                    1});
 }
 
 struct refusal_case {

@@ -12,18 +12,26 @@
 namespace console_io::testing {
 namespace {
 
-// The key wait has no context of its own (the console holds a plain
-// function), so the run in progress is found here.
-fake_source* key_source = nullptr;
-int key_error = 0;
-int key_count = 0;
+// What a key wait on redirected input gives: the next byte of the input
+// that the stream has not taken in, 0 when there is none; or the error the
+// run asks for in place of every read.
+class fake_keys final : public key_source {
+public:
+    fake_keys(fake_source& input, int error) : input_(input), error_(error) {}
 
-key_press fake_key() {
-    ++key_count;
-    if (key_error != 0) return {0, key_error};
-    int byte = key_source != nullptr ? key_source->take_byte() : -1;
-    return {static_cast<std::int16_t>(byte < 0 ? 0 : byte), 0};
-}
+    key_press wait() noexcept override {
+        ++count;
+        if (error_ != 0) return {0, error_};
+        int byte = input_.take_byte();
+        return {static_cast<std::int16_t>(byte < 0 ? 0 : byte), 0};
+    }
+
+    int count = 0;
+
+private:
+    fake_source& input_;
+    int error_;
+};
 
 } // namespace
 
@@ -49,21 +57,19 @@ console_result run_in_process(program_work work, const std::string& input,
     sink.fail_error = options.write_error;
     fake_sink messages;
 
+    fake_keys keys(source, options.key_error);
+
     console_result r;
-    key_source = &source;
-    key_error = options.key_error;
-    key_count = 0;
     {
         out_stream out(sink, options.ends);
         in_stream in(source, &out);
-        console io{out, in, messages, fake_key};
+        console io{out, in, {messages, options.ends}, keys};
         r.status = work(io);
     }
-    key_source = nullptr;
     r.out = sink.all();
     r.writes = sink.writes;
     r.err = messages.all();
-    r.keys = key_count;
+    r.keys = keys.count;
     r.reads = source.reads;
     r.unread = source.untaken();
     return r;
@@ -90,7 +96,8 @@ void expect_write_errors(program_work work, const std::string& program,
             console_options options;
             options.fail_after = 0;
             options.write_error = error;
-            expect_outcome(run_in_process(work, input, options), {"", write_error(program, error), 1});
+            expect_outcome(run_in_process(work, input, options),
+                           {"", write_error(program, error), 1});
         }
     }
 }

@@ -27,7 +27,8 @@ struct console_options {
     std::size_t piece_size = 0;
     // An error in place of the end of the input: standard input fails.
     int read_error = 0;
-    // The line end of standard output; the build's unless a test asks.
+    // The line end of standard output and of the messages; the build's
+    // unless a test asks.
     line_end ends = platform::standard_line_end();
     // Standard output poses as a terminal: every insertion is written at once.
     bool terminal = false;

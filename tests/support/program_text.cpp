@@ -23,8 +23,12 @@ std::string with_carriage_returns(const std::string& text) {
 
 } // namespace
 
+std::string in_form(const std::string& lf_text, line_end ends) {
+    return ends == line_end::lf ? lf_text : with_carriage_returns(lf_text);
+}
+
 std::string in_build_form(const std::string& lf_text) {
-    return platform::standard_line_end() == line_end::lf ? lf_text : with_carriage_returns(lf_text);
+    return in_form(lf_text, platform::standard_line_end());
 }
 
 std::string as_shown(const std::string& lf_text) {

@@ -5,11 +5,17 @@
 // the words of the refusals and reports that the programs share.
 #pragma once
 
+#include "console_io/byte_io.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace console_io::testing {
+
+// The output as a stream with the given line end writes it: each line feed
+// that the program writes becomes that line end.
+std::string in_form(const std::string& lf_text, line_end ends);
 
 // The output as this build writes it: each line feed that the program
 // writes becomes the build's line end.

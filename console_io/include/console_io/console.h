@@ -18,18 +18,30 @@
 
 namespace console_io {
 
+// Where a program's messages go: a sink and the line end of their lines,
+// which the standard console takes from standard output's, so that both
+// read alike in one file or console.
+struct message_sink {
+    byte_sink& sink;
+    line_end ends;
+};
+
 // The surroundings of a program's work: its streams, where its messages go
 // and its key wait. A program runs on standard_console(); a test or a fuzz
 // target makes one of streams over fakes.
 struct console {
     out_stream& out;
     in_stream& in;
-    byte_sink& messages;
-    key_press (*wait_key)();
+    message_sink messages;
+    key_source& keys;
+
+    // Waits for one key (key_wait.h): its code, or why it could not be read.
+    key_press wait_key() noexcept { return keys.wait(); }
 };
 
 // The program's own console: standard output and input as streams,
-// standard error and wait_for_key. It is set up before main starts, or
+// standard error with standard output's line end, and the platform's key
+// wait. It is set up before main starts, or
 // earlier when a static initialiser of the program asks for it first (the
 // output stream decides its buffering from what standard output is at that
 // moment, and the input stream is tied to it), and it is never torn down,
@@ -64,10 +76,9 @@ private:
 };
 
 // Writes the message and a line end to the sink in one write, each line
-// feed in it and the one at its end in the line end that this build writes
-// on standard output; errors are ignored, since there is nowhere left to
-// report them.
-void write_line(byte_sink& sink, const message& line) noexcept;
+// feed in it and the one at its end in the sink's line end; errors are
+// ignored, since there is nowhere left to report them.
+void write_line(const message_sink& to, const message& line) noexcept;
 
 // The normal end of a program: flushes its output and returns the exit
 // status for main to return. When a write to the output failed during the

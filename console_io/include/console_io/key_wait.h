@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The key wait: wait_for_key() and getch() read one unechoed key, straight
-// from standard input past the input stream's buffer, and leave the
-// terminal as it was.
+// The key wait: what one wait gives (key_press), where a console's key
+// wait reads (key_source), and getch(), the standard console's key wait as
+// a bare code. The standard console's key source reads one unechoed key,
+// straight from standard input past the input stream's buffer, and leaves
+// the terminal as it was.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +17,27 @@ struct key_press {
     int error = 0;
 };
 
-// Waits for one key. At a terminal it reads without echo and without
-// waiting for Enter; Ctrl-C is an ordinary key (3), Enter gives 13, a key
-// that sends an escape sequence of its own (a cursor or function key) gives
-// 0, and a key that sends a character of several bytes (UTF-8) is read
-// whole and gives the code of its first byte. With standard input
-// redirected it returns the next byte that the input stream has not taken
-// in, or 0 when the input is used up. Flushes nothing.
-key_press wait_for_key() noexcept;
+// Where a console's key wait reads: the standard console's reads the
+// platform's keyboard or standard input; a test or a fuzz target gives its
+// own, with whatever state its run needs.
+//
+// The standard console's waits for one key. At a terminal it reads without
+// echo and without waiting for Enter; Ctrl-C is an ordinary key (3), Enter
+// gives 13, a key that sends an escape sequence of its own (a cursor or
+// function key) gives 0, and a key that sends a character of several bytes
+// (UTF-8) is read whole and gives the code of its first byte. With standard
+// input redirected it returns the next byte that the input stream has not
+// taken in, or 0 when the input is used up. It flushes nothing.
+class key_source {
+public:
+    virtual ~key_source() = default;
+    virtual key_press wait() noexcept = 0;
+};
 
-// The code of wait_for_key(), 0 when the read failed.
+// The standard console's key wait as a bare code, for code written to the
+// classic single-key read. A key read that failed gives 0, as a key
+// without a code of its own does; the console's wait_key() and
+// finish_with_key() tell the two apart.
 std::int16_t getch() noexcept;
 
 } // namespace console_io

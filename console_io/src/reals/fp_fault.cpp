@@ -36,7 +36,7 @@ const char* fp_exception_name(fp_exception e) {
 // there. The report goes out in one write, so that nothing can come between
 // its two lines.
 void raise_fp_fault(fp_exception e) {
-    write_line(platform::standard_error(),
+    write_line({platform::standard_error(), platform::standard_line_end()},
                message() << "Floating point error: " << fp_exception_name(e)
                          << ".\nAbnormal program termination");
     // No flush, no destructors: text still buffered in the output stream is

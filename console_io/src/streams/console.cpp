@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "console_io/console.h"
 
-#include "console_io/int_text.h"
-#include "console_io/key_wait.h"
 #include "platform/lasting.h"
 #include "platform/platform.h"
-
-#include <cstring>
+#include "streams/standard_keys.h"
 
 namespace console_io {
 
@@ -17,7 +14,8 @@ namespace {
 struct standard_parts {
     out_stream out{platform::standard_output(), platform::standard_line_end()};
     in_stream in{platform::standard_input(), &out};
-    console io{out, in, platform::standard_error(), wait_for_key};
+    console io{
+        out, in, {platform::standard_error(), platform::standard_line_end()}, standard_keys()};
 };
 
 // Built on first use, which is a static initialiser of the program that asks
@@ -38,53 +36,9 @@ struct program_end {
 };
 const program_end at_program_end;
 
-void append(char* text, std::size_t& size, const char* piece, std::size_t n) {
-    if (n > message::capacity - size) n = message::capacity - size;
-    std::memcpy(text + size, piece, n);
-    size += n;
-}
-
 } // namespace
 
-// The key wait is the platform's key read as it is: the code, or the reason
-// it could not be read.
-key_press wait_for_key() noexcept { return platform::read_key(); }
-
-std::int16_t getch() noexcept { return wait_for_key().code; }
-
 console& standard_console() noexcept { return parts.get().io; }
-
-message& message::operator<<(const char* text) noexcept {
-    append(text_, size_, text, std::strlen(text));
-    return *this;
-}
-
-message& message::operator<<(const message& other) noexcept {
-    append(text_, size_, other.text_, other.size_);
-    return *this;
-}
-
-message& message::operator<<(int value) noexcept {
-    char text[integer_text_size];
-    std::size_t length = format_integer(value, text);
-    append(text_, size_, text, length);
-    return *this;
-}
-
-// Standard error ends its lines as standard output does, so that both read
-// alike when they go to one file or console; a line feed inside the message
-// (the fault report's two lines) ends its line the same way.
-void write_line(byte_sink& sink, const message& line) noexcept {
-    const bool crlf = platform::standard_line_end() == line_end::crlf;
-    char text[2 * (message::capacity + 1)];
-    std::size_t length = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        char c = i < line.size() ? line.data()[i] : '\n';
-        if (c == '\n' && crlf) text[length++] = '\r';
-        text[length++] = c;
-    }
-    write_all(sink, text, length);
-}
 
 int finish(console& io, const char* program, int status) noexcept {
     io.out.flush();

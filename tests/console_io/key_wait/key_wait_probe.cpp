@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::int16_t n = 0;
     console_io::standard_console().in >> n;
     out << "ready " << n << "\n";
-    std::int16_t code = console_io::getch();
+    std::int16_t code = console_io::standard_console().wait_key().code;
     out << "key " << code << "\n";
     if (::isatty(STDIN_FILENO)) show_rest();
     out << "dispositions: " << disposition(SIGHUP) << disposition(SIGINT) << disposition(SIGQUIT)

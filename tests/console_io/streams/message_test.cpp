@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "console_io/console.h"
-#include "platform/platform.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +56,12 @@ TEST(Message, KeepsTheFirst256BytesOfWhatItIsGiven) {
 // A full message leaves whole, with its line end, in one write.
 TEST(Message, LeavesFullInOneWriteWithItsLineEnd) {
     const std::string text = letters(300);
-    testing::fake_sink sink;
-    write_line(sink, message(text.c_str()));
-    const char* ends = platform::standard_line_end() == line_end::crlf ? "\r\n" : "\n";
-    ASSERT_EQ(sink.writes.size(), 1U);
-    EXPECT_EQ(sink.writes[0], text.substr(0, 256) + ends);
+    for (line_end ends : {line_end::lf, line_end::crlf}) {
+        testing::fake_sink sink;
+        write_line({sink, ends}, message(text.c_str()));
+        ASSERT_EQ(sink.writes.size(), 1U);
+        EXPECT_EQ(sink.writes[0], text.substr(0, 256) + (ends == line_end::crlf ? "\r\n" : "\n"));
+    }
 }
 
 } // namespace
