@@ -6,10 +6,14 @@ Runs the whole-program cases of partlist, midval and lowval in one headless
 DOSBox start, through a batch file that runs RUNCASE.COM once per case, and
 compares each case's standard output and standard error, byte for byte,
 and its exit status with those of the same program built for Linux with
-the DOS build's line ends, limits and help. The key cases, whose keys come
+the DOS build's line ends, limits and help. At the console and NUL, the
+bytes compared are those the program handed DOS for handles 1 and 2, in
+the order it wrote them, which RUNCASE keeps: the console would make a
+bare line feed look right on the screen. The key cases, whose keys come
 from the keyboard buffer, have their statuses here; so have the counts of
 writes that show unit buffering at the console and NUL, and none in a
-file.
+file. After each program nothing may be left for the next reader of the
+console, neither in the keyboard buffer nor in what DOS has taken from it.
 
     dosbox_test.py DOSBOX RUNCASE DIVCHECK DOS_DIR HOST_DIR [PROGRAM...]
 
@@ -196,6 +200,19 @@ MIDVAL += [
     case("midval", b"2\n1\n4\n", keys=TYPED, status=113, out="con", writes=5, before_key=5),
 ]
 
+# What reaches a device, byte for byte, at the console and NUL: the help's
+# lines, a refusal of the input and of an argument and the fault report on
+# standard error, and the key case's prompts and result.
+DEVICE = []
+for out in ["con", "nul"]:
+    DEVICE += [
+        case("partlist", args="--help", out=out),
+        case("partlist", b"6 -1\n", out=out),
+        case("midval", b"3\n1 " + NINES + b" 2\n", out=out),
+        case("lowval", b"5 -2 0\n", args="--verbose", out=out),
+        case("lowval", b"5\n-2\n0\n", keys=typed("5\n-2\n0\n") + ["1071"], status=113, out=out),
+    ]
+
 COMMAND_LINE = []
 for program in ["partlist", "midval", "lowval"]:
     COMMAND_LINE += [
@@ -222,13 +239,23 @@ def write_dos_text(path, data):
         f.write(data)
 
 
+def at_device(c):
+    """Whether the case's standard output is a device, whose bytes RUNCASE
+    keeps with those of standard error, which it leaves at the console."""
+    return c["out"] in ("con", "nul")
+
+
 def batch_line(i, c, programs):
     name = programs[c["program"]]
     keys = ",".join(c["keys"]) if c["keys"] is not None else "-"
     option = f"/C:{c['closed']} " if c["closed"] is not None else ""
     if c["short"]:
         option += "/S "
-    line = f"RUNCASE {option}R{i:03}.TXT E{i:03}.TXT {keys} {name} {c['args']}".rstrip()
+    errors = f"E{i:03}.TXT"
+    if at_device(c):
+        option += f"/W:W{i:03}.TXT "
+        errors = "-"
+    line = f"RUNCASE {option}R{i:03}.TXT {errors} {keys} {name} {c['args']}".rstrip()
     if c["keys"] is None:
         line += f" < I{i:03}.TXT"
     line += {"file": f" > O{i:03}.TXT", "nul": " > NUL", "con": "",
@@ -323,17 +350,18 @@ def host_run(host_dir, c):
     to_full = c["out"] == "full"
     with open("/dev/full" if to_full else os.devnull, "wb") as full:
         done = subprocess.run([os.path.join(host_dir, c["program"], c["program"])] + args,
-                              input=c["stdin"], stderr=subprocess.PIPE, timeout=60,
+                              input=c["stdin"], timeout=60,
+                              stderr=subprocess.STDOUT if at_device(c) else subprocess.PIPE,
                               stdout=full if to_full else subprocess.PIPE,
                               preexec_fn=(lambda: os.close(closed)) if closed is not None else None)
-    return done.stdout, done.stderr, done.returncode
+    return done.stdout, done.stderr or b"", done.returncode
 
 
 def main(argv):
     dosbox, runcase, divcheck, dos_dir, host_dir = argv[1:6]
     wanted = argv[6:] or ["partlist", "midval", "lowval"]
     programs = {p: p.upper() + ".COM" for p in wanted}
-    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + SHORT + COMMAND_LINE
+    cases = [c for c in PARTLIST + MIDVAL + LOWVAL + CLOSED + FULL + SHORT + DEVICE + COMMAND_LINE
              if c["program"] in programs] + DIVISION
     programs["divcheck"] = "DIVCHECK.COM"
 
@@ -362,6 +390,8 @@ def main(argv):
             what += f" keys {','.join(c['keys'])}"
         if c["closed"] is not None:
             what += f" handle {c['closed']} closed"
+        if at_device(c):
+            what += f" to {c['out'].upper()}"
         report = read(os.path.join(drive, f"R{i:03}.TXT"))
         if report is None:
             print(f"FAIL {what}: no report (the batch stopped)")
@@ -381,15 +411,26 @@ def main(argv):
             dos_out = read(os.path.join(drive, f"O{i:03}.TXT")) or b""
             if dos_out != stdout:
                 problems.append(f"stdout {dos_out[:300]!r}, expected {stdout[:300]!r}")
-        dos_err = read(os.path.join(drive, f"E{i:03}.TXT")) or b""
-        if dos_err != stderr:
-            problems.append(f"stderr {dos_err!r}, expected {stderr!r}")
+        if at_device(c):
+            # Standard output and error together, as the Linux build wrote
+            # them to one pipe.
+            sent = read(os.path.join(drive, f"W{i:03}.TXT")) or b""
+            if got["written"] != len(sent):
+                problems.append(f"{got['written']} bytes written, {len(sent)} of them kept")
+            if sent != stdout:
+                problems.append(f"sent to the device {sent[:300]!r}, expected {stdout[:300]!r}")
+        else:
+            dos_err = read(os.path.join(drive, f"E{i:03}.TXT")) or b""
+            if dos_err != stderr:
+                problems.append(f"stderr {dos_err!r}, expected {stderr!r}")
         if got["ended"] != 0 or got["status"] != status:
             problems.append(f"status {got['status']} (ended {got['ended']}), expected {status}")
         if c["writes"] is not None and got["writes"] != c["writes"]:
             problems.append(f"{got['writes']} writes to standard output, expected {c['writes']}")
         if c["before_key"] is not None and got["before_key"] != c["before_key"]:
             problems.append(f"{got['before_key']} writes before the key, expected {c['before_key']}")
+        if got["held"] != 0:
+            problems.append(f"DOS held {got['held']} byte(s) for the next reader of the console")
         if got["left"] != 0:
             problems.append(f"{got['left']} keys left in the keyboard buffer")
         if problems:

@@ -2,12 +2,16 @@
 // RUNCASE.COM: runs one program in DOS the way the DOSBox tests need it,
 // with what DOS's command interpreter cannot do itself.
 //
-//   RUNCASE [/C:handle] [/S] report errors keys program [arguments]
+//   RUNCASE [/C:handle] [/S] [/W:file] report errors keys program [arguments]
 //
 // - /C:handle: the program starts with that standard handle (0, 1 or 2)
 //   closed, which RUNCASE puts back after it;
 // - /S: the program starts in a short block of memory, 32 KiB, less than
 //   the segment that a .COM program counts on;
+// - /W:file: the bytes of the program's writes to handles 1 and 2, in the
+//   order it made them and as it handed them to DOS, go to that file too
+//   (the first 8 KiB of them), so that what reaches a device is seen as
+//   the program sent it, whatever the device makes of it;
 // - errors: a file that the program's standard error (handle 2) is
 //   duplicated onto (functions 45h and 46h), or - to leave handle 2 alone;
 // - keys: - or keys in hexadecimal, scan code and character, separated by
@@ -19,7 +23,11 @@
 // The report file gets one line: the program's exit status and how it
 // ended (function 4Dh), the number of writes it made to handle 1, how many
 // of them came before its first key read (function 07h; 65535 when it read
-// none), and the number of keys it left in the keyboard buffer.
+// none), the number of bytes it wrote to handles 1 and 2, the number of
+// bytes that DOS still held for the next reader of the console (functions
+// 0Bh and 06h, which see what DOS has taken from the keyboard as well as
+// the keyboard buffer; 0 when standard input is not the console), and the
+// number of keys it left in the keyboard buffer.
 #include "platform/dos_call.h"
 
 #include <cstddef>
@@ -37,11 +45,17 @@ extern const volatile unsigned char __dos_prefix[256];
 [[gnu::used]] std::uint16_t runcase_old_int21[2];
 [[gnu::used]] std::uint16_t runcase_writes;
 [[gnu::used]] std::uint16_t runcase_writes_before_key = 0xFFFF;
+// The bytes written to handles 1 and 2, and where the next of them goes
+// with room for how many more (none unless /W asks for them).
+[[gnu::used]] std::uint16_t runcase_written;
+[[gnu::used]] std::uint16_t runcase_kept_at;
+[[gnu::used]] std::uint16_t runcase_kept_room;
 void runcase_int21();
 }
 
 // Counts the writes to handle 1 (function 40h with BX = 1) and notes the
-// count at the first key read, then goes on to DOS.
+// count at the first key read; keeps the bytes of the writes to handles 1
+// and 2 while there is room for them; then goes on to DOS.
 asm(R"(
     .pushsection .text.runcase_int21, "ax", @progbits
     .code16
@@ -60,8 +74,39 @@ runcase_int21:
     cmpb $0x40, %ah
     jne 1f
     cmpw $1, %bx
-    jne 1f
+    jne 3f
     incw %cs:runcase_writes
+    jmp 4f
+3:
+    cmpw $2, %bx
+    jne 1f
+4:
+    addw %cx, %cs:runcase_written
+    pushf
+    pushw %ax
+    pushw %cx
+    pushw %si
+    pushw %di
+    pushw %es
+    movw %cs:runcase_kept_room, %ax
+    cmpw %ax, %cx
+    jbe 5f
+    movw %ax, %cx
+5:
+    subw %cx, %cs:runcase_kept_room
+    movw %cs:runcase_kept_at, %di
+    addw %cx, %cs:runcase_kept_at
+    movw %dx, %si
+    pushw %cs
+    popw %es
+    cld
+    rep movsb
+    popw %es
+    popw %di
+    popw %si
+    popw %cx
+    popw %ax
+    popf
 1:
     ljmp *%cs:runcase_old_int21
     .code16gcc
@@ -157,6 +202,31 @@ void put_keys(const char* keys) {
     }
 }
 
+// Whether standard input is the console's input (function 44h/00h: a
+// character device, with bit 0 of its device word set).
+bool input_is_console() {
+    registers r = call({.ax = 0x4400, .bx = 0});
+    return !r.carry && (r.dx & 0x81) == 0x81;
+}
+
+// Takes what DOS holds for the next reader of the console, which function
+// 0Bh tells and function 06h reads: a byte that DOS has already taken from
+// the keyboard, such as the second byte of a key without a character code,
+// as well as the keys in the keyboard buffer. Returns how many bytes there
+// were; a console that never runs dry stops it after more than the
+// keyboard buffer can hold.
+unsigned take_console_bytes() {
+    if (!input_is_console()) return 0;
+    unsigned taken = 0;
+    for (; taken < 64 && (call({.ax = 0x0B00}).ax & 0xFF) != 0; ++taken) {
+        call({.ax = 0x0600, .dx = 0xFF});
+    }
+    return taken;
+}
+
+// The bytes of the program's writes that /W keeps.
+char kept[8192];
+
 // Function 4Bh's parameter block: the environment (0, a copy of RUNCASE's),
 // the command tail and the two file control blocks, as far pointers.
 struct exec_block {
@@ -242,6 +312,12 @@ char* put_number(char* text, unsigned value) {
     return text;
 }
 
+void write_file(const char* name, const char* bytes, std::size_t n) {
+    std::uint16_t file = create(name);
+    call({.ax = 0x4000, .bx = file, .cx = static_cast<std::uint16_t>(n), .dx = offset_of(bytes)});
+    call({.ax = 0x3E00, .bx = file});
+}
+
 char* put_text(char* text, const char* what) {
     while (*what != '\0') *text++ = *what++;
     return text;
@@ -256,6 +332,7 @@ int main(int, char**) {
     bool short_memory = false;
     std::uint16_t closed = 0;
     std::uint16_t saved_closed = 0;
+    const char* writes_file = nullptr;
     for (; report[0] == '/'; report = next_word()) {
         char option = static_cast<char>(report[1] & ~0x20);
         if (option == 'S' && report[2] == '\0') {
@@ -264,9 +341,15 @@ int main(int, char**) {
                    report[4] == '\0') {
             close_one = true;
             closed = static_cast<std::uint16_t>(report[3] - '0');
+        } else if (option == 'W' && report[2] == ':' && report[3] != '\0') {
+            writes_file = report + 3;
         } else {
-            fail("the options are /C:0, /C:1, /C:2 and /S");
+            fail("the options are /C:0, /C:1, /C:2, /S and /W:file");
         }
+    }
+    if (writes_file != nullptr) {
+        runcase_kept_at = offset_of(kept);
+        runcase_kept_room = sizeof kept;
     }
     char* errors = next_word();
     char* keys = next_word();
@@ -292,6 +375,7 @@ int main(int, char**) {
         if (call({.ax = 0x4600, .bx = file, .cx = 2}).carry) fail("cannot duplicate onto handle 2");
         call({.ax = 0x3E00, .bx = file});
     }
+    take_console_bytes();
     while (key_waiting()) take_key();
     if (!is_dash(keys)) put_keys(keys);
     if (close_one) {
@@ -319,6 +403,7 @@ int main(int, char**) {
         call({.ax = 0x4600, .bx = saved_closed, .cx = closed});
         call({.ax = 0x3E00, .bx = saved_closed});
     }
+    unsigned held = take_console_bytes();
     unsigned left = 0;
     for (; key_waiting(); ++left) take_key();
     if (redirect) {
@@ -337,14 +422,16 @@ int main(int, char**) {
     end = put_number(end, runcase_writes);
     end = put_text(end, " before_key ");
     end = put_number(end, runcase_writes_before_key);
+    end = put_text(end, " written ");
+    end = put_number(end, runcase_written);
+    end = put_text(end, " held ");
+    end = put_number(end, held);
     end = put_text(end, " left ");
     end = put_number(end, left);
     end = put_text(end, "\r\n");
-    std::uint16_t file = create(report);
-    call({.ax = 0x4000,
-          .bx = file,
-          .cx = static_cast<std::uint16_t>(end - line),
-          .dx = offset_of(line)});
-    call({.ax = 0x3E00, .bx = file});
+    write_file(report, line, static_cast<std::size_t>(end - line));
+    if (writes_file != nullptr) {
+        write_file(writes_file, kept, static_cast<std::size_t>(runcase_kept_at - offset_of(kept)));
+    }
     return 0;
 }
