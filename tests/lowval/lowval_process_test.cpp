@@ -128,5 +128,31 @@ TEST(LowvalAtATerminal, WritesTheResultToAFileOnlyAfterTheKey) {
     EXPECT_EQ(output.contents(), in_build_form(lowval_result("0.5").out));
 }
 
+// Ctrl-D at the start of a line, or a second one after text typed without
+// Enter, makes the terminal hand over a read of nothing: the end of the
+// input, which ends the series as a zero would, and ends a number typed up
+// to it. The wait then takes a key as usual. The terminal echoes no Ctrl-D.
+TEST(LowvalAtATerminal, TakesCtrlDForTheEndOfTheSeries) {
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string echo;
+        std::string result;
+    } cases[] = {
+        {"at once", "\x04", "", start_value},
+        {"after a line", "5 -2\r\x04", "5 -2\r\n", "-2"},
+        {"twice after a number", "5 -2\x04\x04", "5 -2", "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty_run tty(lowval);
+        tty.send(c.typed);
+        const std::string expected = c.echo + as_shown(lowval_result_line(c.result));
+        EXPECT_EQ(printable(tty.read_until(as_shown(lowval_result_line(c.result)), patience)),
+                  printable(expected));
+        expect_ended_by_key(tty, "lowval", "k", expected, 'k');
+    }
+}
+
 } // namespace
 } // namespace console_io::testing

@@ -7,6 +7,7 @@
 // refusals and key codes for each input are checked in process, in
 // midval_test.cpp.
 
+#include "support/process_state.h"
 #include "support/program_lines.h"
 #include "support/program_inputs.h"
 #include "support/program_runs.h"
@@ -155,6 +156,42 @@ TEST(MidvalAtATerminal, WritesEachPromptBeforeItsReadAndTheResultAfterTheKey) {
     EXPECT_EQ(output.contents(), in_build_form(prompts));
     expect_ended_by_key(tty, "midval", "z", "3\r\n5 1 3\r\n", 'z'); // the echo alone
     EXPECT_EQ(output.contents(), in_build_form(midval_result("1").out));
+}
+
+// Ctrl-D at the start of a line, or a second one after text typed without
+// Enter, makes the terminal hand over a read of nothing: the end of the
+// input, not a failure, since the terminal is still there. The end refuses
+// a count or a number not yet begun, and ends one typed up to it. The
+// terminal echoes no Ctrl-D.
+TEST(MidvalAtATerminal, TakesCtrlDForTheEndOfTheInput) {
+    const std::string asked = as_shown(count_prompt) + "3\r\n" + as_shown(array_prompt);
+    const struct {
+        const char* name;
+        std::string count;   // typed after the first prompt
+        std::string numbers; // typed after the second, if it comes
+        std::string last;    // the line the program ends with
+        std::string screen;  // all that the terminal shows
+        int status;
+    } cases[] = {
+        {"at the count", "\x04", "", no_count + ended + "\n",
+         as_shown(count_prompt + no_count + ended + "\n"), 1},
+        {"at a number", "3\r", "1 2\r\x04", ended + "\n",
+         asked + "1 2\r\n" + as_shown("midval: expected number 3 of 3: " + ended + "\n"), 1},
+        {"twice after a number", "3\r", "1 2 3\x04\x04", midval_result_line("2"),
+         asked + "1 2 3" + as_shown(midval_result_line("2")), 'k'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty_run tty(midval);
+        type_after(tty, as_shown(count_prompt), c.count);
+        if (!c.numbers.empty()) type_after(tty, as_shown(array_prompt), c.numbers);
+        EXPECT_EQ(printable(tty.read_until(as_shown(c.last), patience)), printable(c.screen));
+        if (c.status == 1) {
+            EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
+        } else {
+            expect_ended_by_key(tty, "midval", "k", c.screen, c.status);
+        }
+    }
 }
 
 } // namespace
