@@ -304,6 +304,22 @@ TEST(HangUp, BeforeTheKeyWaitIsAFailedRead) {
     EXPECT_EQ(err.contents(), "lowval: the key could not be read (" + std::string(std::strerror(EIO)) + ")\n");
 }
 
+// A program at a terminal of its own, with standard input the test's
+// descriptor `input` and standard output and error into files.
+struct fed_from {
+    fed_from(const std::string& program, int input) : tty(program, {}, options(input)) {}
+    pty_options options(int input) const {
+        pty_options o;
+        o.stdin_fd = input;
+        o.stdout_path = out.path();
+        o.stderr_path = err.path();
+        return o;
+    }
+    scratch_file out;
+    scratch_file err;
+    pty_run tty;
+};
+
 // Redirected standard input that fails after the numbers: a socket whose
 // other side reset the connection. The key read reports it.
 TEST(ResetInput, TheKeyReadReportsTheReset) {
@@ -324,18 +340,13 @@ TEST(ResetInput, TheKeyReadReportsTheReset) {
         // program's reads get what was sent, then ECONNRESET.
         ASSERT_EQ(::write(sides[0], "x", 1), 1);
         ::close(sides[1]);
-        scratch_file out;
-        scratch_file err;
-        pty_options options;
-        options.stdin_fd = sides[0];
-        options.stdout_path = out.path();
-        options.stderr_path = err.path();
-        pty_run tty(*c.program, {}, options);
+        fed_from run(*c.program, sides[0]);
         ::close(sides[0]);
-        EXPECT_EQ(ending_of(tty.wait(patience)), "exit 1");
-        EXPECT_EQ(out.contents(), in_build_form(c.out));
-        EXPECT_EQ(err.contents(), std::string(*c.program == lowval ? "lowval" : "midval") +
-                                      ": the key could not be read (" + std::strerror(ECONNRESET) + ")\n");
+        EXPECT_EQ(ending_of(run.tty.wait(patience)), "exit 1");
+        EXPECT_EQ(run.out.contents(), in_build_form(c.out));
+        EXPECT_EQ(run.err.contents(), std::string(*c.program == lowval ? "lowval" : "midval") +
+                                          ": the key could not be read (" +
+                                          std::strerror(ECONNRESET) + ")\n");
     }
 }
 
@@ -368,6 +379,45 @@ TEST(SmallStack, ProgramsRunUnderA64KiBStackLimit) {
         options.input = c.input;
         options.stack_limit = 64 * 1024;
         expect_outcome(run_program({*c.program}, options), {c.out, "", 0});
+    }
+}
+
+// Redirected standard input, a pipe that a parent left non-blocking, holds
+// nothing when the key read comes: the read waits for the byte, as on a
+// blocking pipe, and takes the empty pipe neither for the end of the input
+// nor for a failure. The byte is sent only once the program waits for it,
+// and the pipe is still non-blocking afterwards.
+TEST(NonBlockingPipes, TheKeyReadWaitsForAByteThatComesLate) {
+    if (!syscalls_visible()) GTEST_SKIP() << "/proc does not show where a process waits";
+    const struct {
+        const std::string* program;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {&lowval, "5 -2 0\n", lowval_result_line("-2")},
+        {&midval, "1 5\n", prompts + midval_result_line("5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.program);
+        int sides[2];
+        ASSERT_EQ(::pipe2(sides, O_CLOEXEC), 0);
+        ASSERT_EQ(::fcntl(sides[0], F_SETFL, O_NONBLOCK), 0);
+        ASSERT_EQ(::write(sides[1], c.input.data(), c.input.size()),
+                  static_cast<ssize_t>(c.input.size()));
+        fed_from run(*c.program, sides[0]);
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!blocked_in_untimed_wait(run.tty.pid())) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the program never waited for the key";
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(::write(sides[1], "k", 1), 1);
+        EXPECT_EQ(ending_of(run.tty.wait(patience)), "exit 107");
+        EXPECT_EQ(run.out.contents(), in_build_form(c.out));
+        EXPECT_EQ(run.err.contents(), "");
+        EXPECT_NE(::fcntl(sides[0], F_GETFL) & O_NONBLOCK, 0);
+        ::close(sides[0]);
+        ::close(sides[1]);
     }
 }
 

@@ -8,30 +8,49 @@
 #include <sys/wait.h>
 
 namespace console_io::testing {
+namespace {
 
-bool blocked_in_read(pid_t pid, std::size_t count) {
-    // The system call's number, then its arguments in hex: descriptor,
-    // buffer, size.
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+// The system call that a blocked process sleeps in: its number and its
+// first three arguments.
+struct system_call {
     long number = -1;
-    std::string fd;
-    std::string buffer;
-    std::string size;
-    if (!(file >> number >> fd >> buffer >> size)) return false;
-    return number == SYS_read && std::stoul(fd, nullptr, 16) == 0 &&
-           std::stoul(size, nullptr, 16) == count;
+    unsigned long long args[3]{};
+};
+
+// Reads the call as /proc shows it; false for a process that runs, or
+// where the system does not show it.
+bool sleeping_in(pid_t pid, system_call& call) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string args[3];
+    if (!(file >> call.number >> args[0] >> args[1] >> args[2])) return false;
+    for (int i = 0; i < 3; ++i) call.args[i] = std::stoull(args[i], nullptr, 16);
+    return true;
 }
 
+} // namespace
+
+// read: the descriptor, the buffer, the size.
+bool blocked_in_read(pid_t pid, std::size_t count) {
+    system_call call;
+    return sleeping_in(pid, call) && call.number == SYS_read && call.args[0] == 0 &&
+           call.args[2] == count;
+}
+
+// ppoll: the descriptors, their count, the time limit (a pointer).
 bool blocked_in_timed_wait(pid_t pid) {
-    // The system call's number, then its arguments: the descriptors, their
-    // count, the timeout.
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds;
-    std::string count;
-    std::string timeout;
-    if (!(file >> number >> fds >> count >> timeout)) return false;
-    return number == SYS_ppoll && std::stoul(timeout, nullptr, 16) != 0;
+    system_call call;
+    return sleeping_in(pid, call) && call.number == SYS_ppoll && call.args[2] != 0;
+}
+
+// poll takes its time limit in milliseconds, negative for none; ppoll as
+// a pointer, null for none.
+bool blocked_in_untimed_wait(pid_t pid) {
+    system_call call;
+    if (!sleeping_in(pid, call)) return false;
+#ifdef SYS_poll
+    if (call.number == SYS_poll) return static_cast<int>(call.args[2]) < 0;
+#endif
+    return call.number == SYS_ppoll && call.args[2] == 0;
 }
 
 unsigned long long held_signals(pid_t pid) {

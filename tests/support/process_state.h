@@ -19,6 +19,11 @@ bool blocked_in_read(pid_t pid, std::size_t count);
 // waits for the rest of a key.
 bool blocked_in_timed_wait(pid_t pid);
 
+// Whether the process is blocked in a wait for input without a time limit
+// (a poll or ppoll that waits as long as it takes), as a read of a
+// non-blocking descriptor waits for its byte and the key wait for its key.
+bool blocked_in_untimed_wait(pid_t pid);
+
 // The signals that the process holds blocked, as /proc shows its mask
 // (bit n-1 for signal n); 0 when that cannot be read.
 unsigned long long held_signals(pid_t pid);
