@@ -267,6 +267,35 @@ TEST(CommandLine, ShowsBytesOutsideUtf8OneByOne) {
     });
 }
 
+// A character of four bytes is shown whole, or not at all where it would
+// pass the 48 bytes, as the shorter ones are.
+TEST(CommandLine, ShowsACharacterOfFourBytesWholeOrNotAtAll) {
+    const std::string grin = "\xf0\x9f\x98\x80"; // U+1F600
+    expect_refused({
+        {{grin}, grin},
+        {{std::string(44, 'a') + grin + "b"}, std::string(44, 'a') + grin + "..."},
+        {{std::string(45, 'a') + grin}, std::string(45, 'a') + "..."},
+    });
+}
+
+// A character cut short, by the end of the argument or by a byte that
+// cannot continue it, is bytes outside UTF-8, each shown alone (0x80 to
+// 0x9F as '?'); the byte that cut it starts afresh, a character of its own
+// when it can be one.
+TEST(CommandLine, ShowsACutCharacterByteByByte) {
+    expect_refused({
+        {{"caf\xc3"}, "caf\xc3"},
+        {{"\xf0\x9f\x98"}, "\xf0??"},
+        {{"\xe6\x97"
+          "x"},
+         "\xe6?x"},
+        {{"\xf0\x9f\x98"
+          "a"},
+         "\xf0??a"},
+        {{"\xf0\x9f\xc3\xa9"}, "\xf0?\xc3\xa9"},
+    });
+}
+
 TEST(CommandLine, ReportsAFailedWriteOfTheHelpOrVersion) {
     for (const program* p : programs) {
         for (const failing_sink& sink : failing_sinks()) {
