@@ -4,10 +4,16 @@
 #   cmake -DOUTPUT=archive.zip -DSTAGE=folder -DFILES="a;b" -P dos_zip.cmake
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
+# The archive keeps each file's Unix mode: set here, the programs' and the
+# documents' own, so that the umask of the build does not show in it.
 set(names "")
 foreach(path ${FILES})
     get_filename_component(name ${path} NAME)
-    file(COPY_FILE ${path} ${STAGE}/${name})
+    set(mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    if(name MATCHES "\\.COM$")
+        list(APPEND mode OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+    endif()
+    file(COPY ${path} DESTINATION ${STAGE} FILE_PERMISSIONS ${mode})
     list(APPEND names ${name})
 endforeach()
 # Every time an entry holds (modified, accessed, changed) comes from

@@ -10,13 +10,20 @@
 # page. Each becomes a package of its own; the Windows archive holds the
 # programs only.
 
-# The change log and the read-me travel with the programs, where Debian
-# keeps a package's documents; the Windows archive carries forms of its own
-# (below).
-if(NOT WIN32)
-    install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+# The change log and a read-me for users travel with the programs, where
+# Debian keeps a package's documents; an install outside the packages has
+# the license beside them as well, where a package has its copyright file.
+# The Windows and DOS archives carry forms of their own (below).
+if(NOT WIN32 AND NOT CONSOLE_IO_DOS)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/unix/README
+        ${PROJECT_BINARY_DIR}/package_docs/README @ONLY)
+    install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/package_docs/README
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-numbers
         COMPONENT programs)
+    # In no component that cpack packs.
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-numbers
+        COMPONENT license)
 endif()
 
 # The documents in the forms each package wants are written from the
@@ -28,13 +35,24 @@ set(console_io_docs_tool ${PROJECT_SOURCE_DIR}/tools/package_docs.py)
 # Writes ${console_io_docs}/NAME from SOURCE by the tool's COMMAND, with
 # any further arguments before the file names.
 function(console_io_package_doc name source command)
+    get_filename_component(folder ${console_io_docs}/${name} DIRECTORY)
     add_custom_command(OUTPUT ${console_io_docs}/${name}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${console_io_docs}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${Python3_EXECUTABLE} ${console_io_docs_tool} ${command} ${ARGN}
             ${source} ${console_io_docs}/${name}
         DEPENDS ${console_io_docs_tool} ${source}
         COMMENT "Writing ${name} for the packages"
         VERBATIM)
+endfunction()
+
+# The source archive is made from the release's tag by
+# tools/source_archive.sh, from what git tracks; cpack's would take the
+# build folders and whatever else lies in the tree. Its configuration is
+# replaced by one that says so, which the target package_source runs.
+function(console_io_no_source_package)
+    file(WRITE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake
+        "message(FATAL_ERROR \"The source archive is made by tools/source_archive.sh from a tag \"\n"
+        "    \"(docs/ci.md, Releasing), not by cpack.\")\n")
 endfunction()
 
 set(CPACK_PACKAGE_NAME console-numbers)
@@ -136,29 +154,45 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
     set(CPACK_STRIP_FILES ON)
     include(CPack)
+    console_io_no_source_package()
     return()
 endif()
 
 # The Debian packages: console-numbers with the programs, libconsole-io-dev
 # with the library. Debian wants in each package's document folder a
 # changelog in its own format and the license in its machine-readable
-# copyright format.
+# copyright format; these and lintian's overrides are the packages' own,
+# which an install outside them (`cmake --install` of every component)
+# leaves out, while cpack's install of each component takes them in.
+#
+# Statically linked, the programs hold parts of the C library and of the
+# compiler's run-time libraries, which the package's Built-Using field
+# names with the versions installed where they were built, and the
+# copyright file says under which licenses (see console_io_static_parts).
+include(${PROJECT_SOURCE_DIR}/cmake/static_parts.cmake)
+if(CONSOLE_IO_STATIC)
+    console_io_static_parts(console_io_built_using)
+endif()
 if(Python3_Interpreter_FOUND)
     console_io_package_doc(changelog.gz ${PROJECT_SOURCE_DIR}/CHANGELOG.md debian-changelog
         --package ${CPACK_PACKAGE_NAME} --version ${PROJECT_VERSION}
         --maintainer ${CPACK_PACKAGE_CONTACT})
     console_io_package_doc(copyright ${PROJECT_SOURCE_DIR}/LICENSE debian-copyright
         --name ${CPACK_PACKAGE_NAME} --contact ${CPACK_PACKAGE_CONTACT})
-    set(debian_docs ${console_io_docs}/changelog.gz ${console_io_docs}/copyright)
-    add_custom_target(package_docs ALL DEPENDS ${debian_docs})
-    foreach(component_package programs:console-numbers development:libconsole-io-dev)
-        string(REPLACE ":" ";" pair ${component_package})
-        list(GET pair 0 component)
-        list(GET pair 1 package)
-        install(FILES ${debian_docs}
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-            COMPONENT ${component})
-    endforeach()
+    set(static_option "")
+    if(CONSOLE_IO_STATIC)
+        set(static_option --static)
+    endif()
+    console_io_package_doc(programs/copyright ${PROJECT_SOURCE_DIR}/LICENSE debian-copyright
+        --name ${CPACK_PACKAGE_NAME} --contact ${CPACK_PACKAGE_CONTACT} ${static_option})
+    add_custom_target(package_docs ALL DEPENDS ${console_io_docs}/changelog.gz
+        ${console_io_docs}/copyright ${console_io_docs}/programs/copyright)
+    install(FILES ${console_io_docs}/changelog.gz ${console_io_docs}/programs/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-numbers
+        COMPONENT programs EXCLUDE_FROM_ALL)
+    install(FILES ${console_io_docs}/changelog.gz ${console_io_docs}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libconsole-io-dev
+        COMPONENT development EXCLUDE_FROM_ALL)
 else()
     message(WARNING "No Python 3: the Debian packages will lack their changelog and copyright file")
 endif()
@@ -169,7 +203,7 @@ if(CONSOLE_IO_STATIC)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/console-numbers.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME console-numbers
-        COMPONENT programs)
+        COMPONENT programs EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -200,6 +234,20 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libconsole-io-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 # Both are built from the one source tree, whose changelog both carry.
 set(CPACK_DEBIAN_PACKAGE_SOURCE console-numbers)
+# cpack has no setting for Built-Using; its fields are written one a line
+# in the order of their names, so the field follows Source's value on a
+# line of its own.
+if(console_io_built_using)
+    set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SOURCE
+        "console-numbers\nBuilt-Using: ${console_io_built_using}")
+endif()
+# cpack writes each package's members with the modes its own files got
+# from the umask; they are set afterwards as dpkg-deb sets them.
+if(Python3_Interpreter_FOUND)
+    set(CPACK_CONSOLE_IO_PYTHON ${Python3_EXECUTABLE})
+    set(CPACK_CONSOLE_IO_MEMBER_MODES ${PROJECT_SOURCE_DIR}/tools/deb_member_modes.py)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_member_modes.cmake)
+endif()
 
 # Statically linked programs need nothing installed beside them. Linked
 # dynamically, they need the C and C++ run-time libraries, which
@@ -217,3 +265,4 @@ else()
 endif()
 
 include(CPack)
+console_io_no_source_package()

@@ -147,6 +147,23 @@ def debian_changelog(args):
         f.write(buffer.getvalue())
 
 
+# What a statically linked program holds beyond the project's own code,
+# as the lines of a Comment field.
+STATIC_PARTS = """\
+The programs in /usr/bin are linked statically: each also holds the parts
+it uses of the GNU C Library (glibc), under the GNU Lesser General Public
+License, version 2.1 or later (/usr/share/common-licenses/LGPL-2.1), and
+of GCC's run-time libraries (libgcc, libstdc++), under the GNU General
+Public License, version 3 or later (/usr/share/common-licenses/GPL-3),
+with the GCC Runtime Library Exception, version 3.1, which allows them to
+be linked into programs under any license. The package's Built-Using
+field names the versions of their source packages; their copyright files
+are /usr/share/doc/libc6/copyright and that of GCC's base package of the
+version named there (/usr/share/doc/gcc-12-base/copyright for gcc-12),
+which holds the exception's text.
+"""
+
+
 def debian_copyright(args):
     with open(args.license, encoding="utf-8") as f:
         lines = f.read().splitlines()
@@ -162,6 +179,10 @@ def debian_copyright(args):
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
         f"Upstream-Name: {args.name}",
         f"Upstream-Contact: {args.contact}",
+    ]
+    if args.static:
+        out += ["Comment:"] + [" " + l for l in STATIC_PARTS.splitlines()]
+    out += [
         "",
         "Files: *",
         f"Copyright: {holder}",
@@ -229,6 +250,8 @@ def main():
     p = sub.add_parser("debian-copyright")
     p.add_argument("--name", required=True)
     p.add_argument("--contact", required=True)
+    p.add_argument("--static", action="store_true",
+                   help="say what the statically linked programs hold")
     p.add_argument("license")
     p.add_argument("output")
     p.set_defaults(run=debian_copyright)

@@ -69,11 +69,14 @@ if ! cmake -S "$source/examples" -B "$scratch/cmake" "${generator[@]}" \
 fi
 
 # Step 4: clang++ through pkg-config. The library comes after the source
-# that uses it, as a static library must.
+# that uses it, as a static library must. A package's copy, unpacked
+# elsewhere than the prefix it names, is pointed at where it lies.
+moved=()
+if [ "$#" -eq 4 ]; then moved=(--define-variable=prefix="$prefix"); fi
 pc=$(find "$prefix" -name console_io.pc -path '*/pkgconfig/*' | head -n 1)
 if [ -z "$pc" ]; then
     fail "no console_io.pc under $prefix"
-elif ! flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs console_io) ||
+elif ! flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config "${moved[@]}" --cflags --libs console_io) ||
         ! clang++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$source/examples/echo_numbers.cpp" \
             $flags -o "$scratch/clang_echo_numbers" 2>"$scratch/clang.log"; then
     cat "$scratch/clang.log" >&2

@@ -71,6 +71,19 @@ done
 expect_field "$deb" Package console-numbers
 expect_field "$deb" Section utils
 if [ "$static" = 1 ]; then expect_field "$deb" Depends ""; fi
+# Statically linked, the programs hold the C library and GCC's run-time
+# libraries that the build machine has installed, which Built-Using names
+# by their source packages and versions (checked here for the machine's
+# own architecture, whose C library is libc6-dev's); the library's package
+# holds none.
+if [ "$static" = 1 ] && [ "$arch" = "$(dpkg --print-architecture)" ] &&
+        glibc=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' libc6-dev 2>/dev/null); then
+    built_using=$(dpkg-deb -f "$deb" Built-Using)
+    [[ ", $built_using," == *", $glibc,"* ]] ||
+        fail "Built-Using is '$built_using', which does not name the C library, $glibc"
+    [[ $built_using == *"gcc-"* ]] || fail "Built-Using '$built_using' does not name GCC's libraries"
+fi
+expect_field "$dev_deb" Built-Using ""
 # Read whole, not piped into grep -q: under pipefail, grep leaving early
 # would fail the check now and then with dpkg-deb's broken pipe.
 description=$(dpkg-deb -f "$deb" Description)
@@ -97,7 +110,7 @@ expect_files() {
     for p in "${programs[@]}"; do
         echo "-rw-r--r-- root/root ./usr/share/man/man1/$p.1$man_suffix"
     done
-    for f in CHANGELOG.md README.md changelog.gz copyright; do
+    for f in CHANGELOG.md README changelog.gz copyright; do
         echo "-rw-r--r-- root/root ./usr/share/doc/console-numbers/$f"
     done
     if [ "$static" = 1 ]; then
@@ -199,17 +212,52 @@ for p in console-numbers libconsole-io-dev; do
             fail "$p: the changelog's newest entry is '$entry', expected '$version-$maintainer'"
     fi
 done
+# The programs' copyright file says which licenses the parts of the
+# system's libraries that a static program holds are under.
+if [ "$static" = 1 ] && [ -f "$root/usr/share/doc/console-numbers/copyright" ]; then
+    for license in 'GNU Lesser General Public' 'GCC Runtime Library Exception'; do
+        grep -q "$license" "$root/usr/share/doc/console-numbers/copyright" ||
+            fail "the programs' copyright file does not name the $license License"
+    done
+fi
+readme=$root/usr/share/doc/console-numbers/README
+if [ -f "$readme" ]; then
+    grep -q "^console-numbers $version\$" "$readme" || fail "README does not name version $version"
+    grep -q 'man partlist' "$readme" || fail "README does not point to the manual pages"
+fi
+
+# The pkg-config file names the prefix /usr, so that pkg-config leaves the
+# system's folders out of the flags.
 pc=$root/usr/$libdir/pkgconfig/console_io.pc
 if [ -f "$pc" ]; then
     grep -qx 'License: MIT' "$pc" || fail "console_io.pc does not give the license"
+    grep -qx 'prefix=/usr' "$pc" || fail "console_io.pc does not name the prefix /usr: $(grep '^prefix=' "$pc")"
 fi
 
-# Step 8: lintian, Debian's own checker, finds nothing to report on either
-# package but the tags that the packages override and say why.
+# Step 8: an install of every component, outside the packages, holds the
+# license instead of the packages' copyright, changelog and lintian
+# overrides, and a pkg-config file that names its prefix.
+plain=$scratch/plain
+if cmake --install "$build" --prefix "$plain" >"$scratch/install.log" 2>&1; then
+    [ -f "$plain/share/doc/console-numbers/LICENSE" ] || fail "the install lacks the license"
+    for f in share/lintian share/doc/console-numbers/copyright share/doc/console-numbers/changelog.gz \
+            share/doc/libconsole-io-dev; do
+        [ ! -e "$plain/$f" ] || fail "the install outside the packages holds the packages' $f"
+    done
+    grep -qx "prefix=$plain" "$plain/$libdir/pkgconfig/console_io.pc" ||
+        fail "the installed console_io.pc names $(grep '^prefix=' "$plain/$libdir/pkgconfig/console_io.pc")"
+else
+    cat "$scratch/install.log" >&2
+    fail "cmake --install of every component failed"
+fi
+
+# Step 9: lintian, Debian's own checker, finds nothing to report on either
+# package, down to its informational, pedantic and experimental tags, but
+# the tags that the packages override and say why.
 if command -v lintian >/dev/null; then
-    lintian_out=$(lintian --fail-on error,warning "$deb" "$dev_deb" 2>&1)
+    lintian_out=$(lintian -I -E --pedantic --fail-on error,warning "$deb" "$dev_deb" 2>&1)
     lintian_status=$?
-    reported=$(grep -E '^[EW]: ' <<<"$lintian_out")
+    reported=$(grep -E '^[EWIPX]: ' <<<"$lintian_out")
     if [ "$lintian_status" != 0 ] || [ -n "$reported" ]; then
         fail "lintian reports on the packages (status $lintian_status):
 $lintian_out"
