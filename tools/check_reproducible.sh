@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds one commit twice, from two clones in different temporary folders
-# one after the other, as a distribution would (SOURCE_DATE_EPOCH set to the
-# commit's time), and compares what is shipped: the programs, the library,
-# the Debian packages and, where the cross compilers are installed, the
-# Windows programs and ZIP archive and the DOS programs and ZIP archive.
-# Any difference fails, with the differing files named, and leaves both
-# builds in place for a closer look.
+# Builds one commit twice, one build after the other, as a distribution
+# would (SOURCE_DATE_EPOCH set to the commit's time), and compares what a
+# release publishes: the source archive, both Debian packages and, where
+# the cross compilers are installed, the Windows and DOS archives, made by
+# the release's own scripts (tools/source_archive.sh, tools/build_release.sh).
+# The two builds differ in all that must not matter: the first builds a
+# clone in a temporary folder under umask 0022 with Ninja, the second the
+# source archive of another clone, unpacked in a deeper folder, under umask
+# 0002 with Makefiles, a second later. Any difference fails, with the
+# differing files named, and leaves both builds in place for a closer look.
 #
 # usage: tools/check_reproducible.sh [COMMIT]
-#   COMMIT defaults to HEAD of the checkout the script lies in. Only what is
-#   packaged is built (no tests), so that the check stays short.
+#   COMMIT defaults to HEAD of the checkout the script lies in.
 #   CMAKE_BUILD_PARALLEL_LEVEL sets each build's jobs, as for any build.
 set -euo pipefail
 
@@ -18,67 +20,61 @@ repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse --verify "${1:-HEAD}^{commit}")
 SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH
-# A ZIP archive stores its members' times in local time: one zone for
-# both builds, and the one a release is made in.
-export TZ=UTC
-windows=0 dos=0
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then windows=1; fi
-if command -v i686-linux-gnu-g++ >/dev/null; then dos=1; fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Builds the commit in a fresh clone under folder $1 and lists the hashes
-# of what it ships in $1.sha256, by names relative to the build.
-build_once() {
-    local dir=$1 src=$1/console-numbers
-    git clone --quiet --no-hardlinks "$repo" "$src"
-    git -C "$src" -c advice.detachedHead=false checkout --quiet "$commit"
-    cmake -S "$src" -B "$src/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=OFF >"$dir.log"
-    cmake --build "$src/build/release" >>"$dir.log"
-    (cd "$src/build/release" && cpack -G DEB -B "$dir/out" >>"$dir.log")
-    # The library as it is installed: the build tree's archive also holds
-    # the link-time objects for the programs, which are not shipped.
-    DESTDIR=$src/installed cmake --install "$src/build/release" --prefix /usr \
-        --component development >>"$dir.log"
-    local shipped=(build/release/partlist/partlist build/release/midval/midval
-        build/release/lowval/lowval)
-    shipped+=("$(cd "$src" && find installed -name libconsole_io.a)")
-    if [ "$windows" = 1 ]; then
-        cmake -S "$src" -B "$src/build/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_TOOLCHAIN_FILE="$src/cmake/x86_64-w64-mingw32.cmake" \
-            -DBUILD_TESTING=OFF >>"$dir.log"
-        cmake --build "$src/build/windows" >>"$dir.log"
-        (cd "$src/build/windows" && cpack -G ZIP -B "$dir/out" >>"$dir.log")
-        shipped+=(build/windows/partlist/partlist.exe build/windows/midval/midval.exe
-            build/windows/lowval/lowval.exe)
-    fi
-    # The DOS build packs its archive as it builds, in its own build type.
-    if [ "$dos" = 1 ] && [ -f "$src/cmake/i386-msdos.cmake" ]; then
-        cmake -S "$src" -B "$src/build/dos" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-            -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i386-msdos.cmake" \
-            -DBUILD_TESTING=OFF >>"$dir.log"
-        cmake --build "$src/build/dos" >>"$dir.log"
-        shipped+=($(cd "$src" && ls build/dos/*/*.COM build/dos/*-dos.zip | grep -v /dos-zip/))
-    fi
-    (cd "$src" && sha256sum "${shipped[@]}") >"$dir.sha256"
-    (cd "$dir/out" && sha256sum -- *.deb *.zip 2>/dev/null) >>"$dir.sha256" || true
+# Clones the commit into folder $1/console-numbers and writes its source
+# archive into $1/out.
+clone_and_archive() {
+    git clone --quiet --no-hardlinks "$repo" "$1/console-numbers"
+    git -C "$1/console-numbers" -c advice.detachedHead=false checkout --quiet "$commit"
+    "$1/console-numbers/tools/source_archive.sh" HEAD "$1/out" >/dev/null
+}
+
+# Builds the tree $2 into the release's files in $1/out, with SHA256SUMS,
+# and lists in $1.sha256 those and the programs as the build left them,
+# unstripped, which show where a difference in a package comes from.
+build_release() {
+    local dir=$1 tree=$2
+    "$tree/tools/build_release.sh" --available "$dir/out" >"$dir.log" 2>&1 || {
+        cat "$dir.log" >&2
+        echo "FAIL: the build in $tree failed" >&2
+        exit 1
+    }
+    (cd "$dir/out" && cat SHA256SUMS) >"$dir.sha256"
+    (cd "$tree/build/publish" && sha256sum linux/partlist/partlist linux/midval/midval \
+        linux/lowval/lowval $(ls windows/*/*.exe dos/*/*.COM 2>/dev/null)) >>"$dir.sha256"
 }
 
 echo "building $commit twice, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
-build_once "$work/first"
+first=$work/first
+(
+    umask 0022
+    export CMAKE_GENERATOR=Ninja
+    clone_and_archive "$first"
+    build_release "$first" "$first/console-numbers"
+)
 # A later second, so that anything taken from the clock would differ.
 sleep 1
-build_once "$work/second"
+second=$work/second
+deep=$second/a/folder/further/down
+(
+    umask 0002
+    export CMAKE_GENERATOR="Unix Makefiles"
+    clone_and_archive "$second"
+    mkdir -p "$deep"
+    tar -xzf "$second"/out/*.tar.gz -C "$deep"
+    build_release "$second" "$(echo "$deep"/console-numbers-*)"
+)
 
-if cmp -s "$work/first.sha256" "$work/second.sha256"; then
-    cat "$work/first.sha256"
+if cmp -s "$first.sha256" "$second.sha256"; then
+    cat "$first.sha256"
     echo "the two builds are identical"
     exit 0
 fi
 echo "FAIL: the two builds differ:" >&2
-diff "$work/first.sha256" "$work/second.sha256" >&2 || true
+diff "$first.sha256" "$second.sha256" >&2 || true
 # The builds stay for a closer look (diffoscope shows where files differ).
 trap - EXIT
 echo "both builds are kept in $work" >&2
