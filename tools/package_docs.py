@@ -4,7 +4,8 @@
 
   debian-changelog  CHANGELOG.md as a Debian changelog, gzip-compressed
   debian-copyright  LICENSE as a machine-readable Debian copyright file
-  windows-text      a text file with CR LF line ends, as Windows tools show it
+  windows-text      a text file in ASCII with CR LF line ends, as Windows tools
+                    show it
   man-text          a manual page rendered by groff as plain text, as above
   dos-text          a text file with CR LF line ends in code page 437, as DOS
                     shows it
@@ -21,6 +22,7 @@ import re
 import subprocess
 import sys
 import textwrap
+import unicodedata
 
 WIDTH = 79  # Debian's changelog tools expect lines of at most 80 columns.
 
@@ -195,21 +197,50 @@ def debian_copyright(args):
         f.write("\n".join(out) + "\n")
 
 
+# The names beyond ASCII that the documents use, spelled out for the
+# Windows forms, longest first, then single characters. Any other
+# character is spelled out by its Unicode name.
+SPELLED_OUT = [
+    ("\u65e5\u672c", "nihon in kanji"),
+    ("\u00e9", "e-acute"),
+    ("\u20ac", "euro sign"),
+    ("\u00b1", "+-"),
+    ("\u2264", "<="),
+    ("\u2265", ">="),
+    ("\u2260", "!="),
+    ("\u00d7", "x"),
+    ("\u2022", "*"),
+    ("\u2013", "-"),
+    ("\u2014", "--"),
+    ("\u2018", "'"),
+    ("\u2019", "'"),
+    ("\u201c", '"'),
+    ("\u201d", '"'),
+    ("\u2026", "..."),
+    ("\u2192", "->"),
+    ("\u00a0", " "),
+]
+
+
+def ascii_text(text):
+    """The text in plain ASCII, each character beyond it spelled out."""
+    for name, spelled in SPELLED_OUT:
+        text = text.replace(name, spelled)
+    return "".join(c if c.isascii() else f"<{unicodedata.name(c, hex(ord(c))).lower()}>"
+                   for c in text)
+
+
 def write_windows_text(text, output):
-    """Writes text with CR LF line ends; a text beyond ASCII gets the UTF-8
-    byte-order mark, by which Notepad and PowerShell know its encoding,
-    while a text in ASCII stays without it, so that `type` in cmd shows it
-    cleanly under any code page."""
-    text = text.replace("\r\n", "\n").replace("\n", "\r\n")
-    data = text.encode("utf-8")
-    if not text.isascii():
-        data = b"\xef\xbb\xbf" + data
+    """Writes text with CR LF line ends in plain ASCII, without a
+    byte-order mark, so that Notepad, PowerShell and `type` in cmd show it
+    alike under any code page."""
+    text = ascii_text(text.replace("\r\n", "\n")).replace("\n", "\r\n")
     with open(output, "wb") as f:
-        f.write(data)
+        f.write(text.encode("ascii"))
 
 
 def windows_text(args):
-    with open(args.input, encoding="utf-8") as f:
+    with open(args.input, encoding="utf-8-sig") as f:
         write_windows_text(f.read(), args.output)
 
 
@@ -225,9 +256,10 @@ def dos_text(args):
 
 def man_text(args):
     # Plain text without the overstrikes of bold and underline, and without
-    # hyphenation, so that words can be searched for in any editor. UTF-8,
-    # for the pages' few characters beyond ASCII (a key's character, the
-    # plus-minus sign), which ASCII output would drop or approximate.
+    # hyphenation, so that words can be searched for in any editor. Made in
+    # UTF-8, so that the pages' few characters beyond ASCII (a key's
+    # character, the plus-minus sign) are spelled out by the Windows form
+    # rather than dropped or guessed at by groff.
     result = subprocess.run(
         [args.groff, "-t", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-ww", args.input],
         capture_output=True, text=True, encoding="utf-8")

@@ -157,12 +157,19 @@ class PackageDocs(unittest.TestCase):
         self.assertTrue(text.endswith(
             "\n\nLicense: Expat\n Permission is granted.\n .\n THE SOFTWARE IS PROVIDED \"AS IS\".\n"))
 
-    def test_windows_text_has_crlf_and_a_mark_only_beyond_ascii(self):
+    def test_windows_text_is_ascii_with_crlf_and_names_beyond_it_spelled_out(self):
         cases = [
             # (input, output)
             (b"a\nb\n", b"a\r\nb\r\n"),
             (b"a\r\nb\n", b"a\r\nb\r\n"),
-            ("\u00b13.4\n".encode("utf-8"), b"\xef\xbb\xbf" + "\u00b13.4\r\n".encode("utf-8")),
+            # A mark that a source may carry is no character of the text.
+            ("\ufeffa\n".encode("utf-8"), b"a\r\n"),
+            ("\u00b13.4\n".encode("utf-8"), b"+-3.4\r\n"),
+            ("1 \u2264 k \u2264 n\n".encode("utf-8"), b"1 <= k <= n\r\n"),
+            ("\u2022 caf\u00e9, \u65e5\u672c, 0\u2013255, \u20ac\n".encode("utf-8"),
+             b"* cafe-acute, nihon in kanji, 0-255, euro sign\r\n"),
+            # One that the table lacks, by its Unicode name.
+            ("\u2713\n".encode("utf-8"), b"<check mark>\r\n"),
         ]
         for data, expected in cases:
             with self.subTest(data=data):
