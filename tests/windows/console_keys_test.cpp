@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 
 #ifndef KEY_FEEDER
 #error "KEY_FEEDER must name the key_feeder program"
@@ -33,6 +40,35 @@ std::string windows_path(const std::string& path) {
         if (c == '/') c = '\\';
     }
     return shown;
+}
+
+// Whether a live process (not one that has ended and waits to be reaped)
+// is left in the session `session`, as /proc shows the sessions.
+bool session_has_processes(pid_t session) {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which ends in the last ')':
+        // state, parent, process group, session.
+        std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(end + 1));
+        char state = 0;
+        long parent = 0;
+        long group = 0;
+        long its_session = 0;
+        if (fields >> state >> parent >> group >> its_session && its_session == session &&
+            state != 'Z') {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
@@ -74,6 +110,16 @@ TEST(ConsoleKeys, EachKeyEndsTheWaitWithItsCodeAndTheModeComesBack) {
               // Standard error at the console, in code page 437.
               "argument cafe with an acute accent: exit 2, shown\n"
               "argument nihon: exit 2, shown\n");
+    // Wine's console host, which puts the terminal into raw mode for the
+    // feeder and its programs and back as it ends, outlives the feeder in
+    // the feeder's session: on a busy machine for seconds. The terminal is
+    // compared once all of the session has gone.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (session_has_processes(tty.pid()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(session_has_processes(tty.pid()))
+        << "wine's console host was still there after 60 s";
     EXPECT_EQ(describe_settings(tty.settings()), describe_settings(before))
         << "the console left the terminal changed";
 }
