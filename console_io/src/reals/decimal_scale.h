@@ -47,8 +47,11 @@ ext80 tabled_power_of_ten(int n);
 ext80 scale_decimal(ext80 digits, std::int64_t exponent);
 
 // 10^n for 0 <= n <= 19, every power of ten that 64 bits hold: for digit
-// strings folded in integers, and the digits of a printed Real.
-inline constexpr auto powers_of_ten_64 = []() {
+// strings folded in integers, and the digits of a printed Real. Each file
+// has its own copy (not an inline variable): mingw's linker warns of an
+// inline variable's shared copy in a link-time optimised object that it
+// finds no symbol for its section.
+constexpr auto powers_of_ten_64 = []() {
     std::array<std::uint64_t, 20> p{};
     p[0] = 1;
     for (std::size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
