@@ -105,7 +105,8 @@ int run_command_line(int argc, const char* const* argv, const program_info& info
     }
     if (arguments.count < 2) return run(io);
     if (is_help(args[1])) {
-        io.out << "Usage: " << info.name << " [--help | --version]\n\n"
+        io.out << "Usage: " << info.name
+               << (slash_help ? " [--help | /? | --version]\n\n" : " [--help | --version]\n\n")
                << info.what
                << "\nOptions:\n"
                   "  --help     print this text and exit\n"

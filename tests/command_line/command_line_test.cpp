@@ -44,6 +44,12 @@ struct program {
 // documents beside them.
 constexpr bool windows = CONSOLE_IO_WINDOWS_PROGRAMS;
 
+// The usage line names /? too where the programs take it.
+std::string usage(const std::string& name) {
+    return "Usage: " + name +
+           (windows ? " [--help | /? | --version]\n\n" : " [--help | --version]\n\n");
+}
+
 const std::string options_and_status = std::string("\nOptions:\n"
                                                    "  --help     print this text and exit\n") +
                                        (windows ? "  /?         the same as --help\n" : "") +
@@ -74,27 +80,27 @@ std::string see_also(const std::string& name) {
 
 const program partlist{
     "partlist", PARTLIST_PATH, "n and k",
-    "Usage: partlist [--help | --version]\n\n"
-    "Reads two integers from standard input, n and k, and prints every way of\n"
-    "writing n as a sum of exactly k positive integers: one line per partition,\n"
-    "its parts in non-decreasing order, each part followed by a blank, the\n"
-    "partitions in lexicographic order.\n" +
+    usage("partlist") +
+        "Reads two integers from standard input, n and k, and prints every way of\n"
+        "writing n as a sum of exactly k positive integers: one line per partition,\n"
+        "its parts in non-decreasing order, each part followed by a blank, the\n"
+        "partitions in lexicographic order.\n" +
         options_and_status + "  0      every partition was written\n" + shared_statuses +
         windows_status + see_also("partlist")};
 
 const program midval{
     "midval", MIDVAL_PATH, "a count and that many real numbers",
-    "Usage: midval [--help | --version]\n\n"
-    "Asks for a count and then for that many real numbers on standard input,\n"
-    "prints the middle value of the list in the order entered (the mean of the\n"
-    "two middle numbers when the count is even) and waits for a key.\n" +
+    usage("midval") +
+        "Asks for a count and then for that many real numbers on standard input,\n"
+        "prints the middle value of the list in the order entered (the mean of the\n"
+        "two middle numbers when the count is even) and waits for a key.\n" +
         options_and_status + key_statuses + see_also("midval")};
 
 const program lowval{
     "lowval", LOWVAL_PATH, "real numbers up to a zero",
-    "Usage: lowval [--help | --version]\n\n"
-    "Reads real numbers from standard input until a zero or the end of the\n"
-    "input, prints the smallest of the numbers before it and waits for a key.\n" +
+    usage("lowval") +
+        "Reads real numbers from standard input until a zero or the end of the\n"
+        "input, prints the smallest of the numbers before it and waits for a key.\n" +
         options_and_status + key_statuses + see_also("lowval")};
 
 const std::vector<const program*> programs = {&partlist, &midval, &lowval};
@@ -323,9 +329,7 @@ TEST(CommandLineAtATerminal, AnswersAndEndsWithoutWaitingForAnything) {
         } cases[] = {
             {{"--help"}, as_shown(p->help), 0},
             {{"--version"}, as_shown(version_line(*p)), 0},
-            {{"x"},
-             as_shown(refusal(*p, "x")),
-             2},
+            {{"x"}, as_shown(refusal(*p, "x")), 2},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(p->name + " " + c.args.front());
