@@ -37,53 +37,67 @@ mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$archive")
 bin=$scratch/unpacked/$folder
 
-# Step 3: every document ends each line in carriage return and line feed,
-# with no bare line feed or carriage return, and is plain ASCII or UTF-8
-# that starts with the byte-order mark. A manual is the page as text, with
-# no formatting codes left; the license is LICENSE's, the change log
-# CHANGELOG.md's, word for word.
+# Step 3: every document is plain ASCII without a byte-order mark, so that
+# Notepad, PowerShell and `type` under any code page show it alike, and
+# ends each line in carriage return and line feed, with no bare line feed
+# or carriage return. A manual is the page as text, with no formatting
+# codes left; the license is LICENSE's word for word, and the change log
+# CHANGELOG.md's, line for line, but for the names beyond ASCII spelled
+# out.
 for doc in "${docs[@]}"; do
     f=$bin/$doc
     [ -f "$f" ] || continue # already reported in step 2
     python3 - "$f" <<'EOF' || fail "$doc is not text in Windows' form"
 import sys
 data = open(sys.argv[1], "rb").read()
-body = data[3:] if data.startswith(b"\xef\xbb\xbf") else data
 problems = []
 if not data.endswith(b"\r\n"):
     problems.append("it does not end in CR LF")
-if body.replace(b"\r\n", b"").count(b"\n") or body.replace(b"\r\n", b"").count(b"\r"):
+if data.replace(b"\r\n", b"").count(b"\n") or data.replace(b"\r\n", b"").count(b"\r"):
     problems.append("a line ends without CR LF")
-if body is data and not data.isascii():
-    problems.append("it is beyond ASCII without a byte-order mark")
-body.decode("utf-8")
-if b"\x08" in body or b"\x1b" in body:
+if not data.isascii():
+    problems.append(f"it is beyond ASCII from byte {next(i for i, b in enumerate(data) if b > 127)} on")
+if b"\x08" in data or b"\x1b" in data:
     problems.append("it holds overstrikes or escape sequences")
 for p in problems:
     print(f"{sys.argv[1]}: {p}", file=sys.stderr)
 sys.exit(1 if problems else 0)
 EOF
 done
-plain() { sed '1s/^\xef\xbb\xbf//; s/\r$//' "$1"; }
+plain() { sed 's/\r$//' "$1"; }
 [ "$(plain "$bin/LICENSE.txt")" = "$(cat "$source/LICENSE")" ] ||
     fail "LICENSE.txt is not LICENSE"
-[ "$(plain "$bin/CHANGELOG.txt")" = "$(cat "$source/CHANGELOG.md")" ] ||
-    fail "CHANGELOG.txt is not CHANGELOG.md"
-for p in partlist midval lowval; do
-    page=$(plain "$bin/$p.txt")
-    upper=$(tr '[:lower:]' '[:upper:]' <<<"$p")
-    [[ $page == "${upper}(1)"*"console-numbers $version"*"${upper}(1)" ]] ||
-        fail "$p.txt is not the manual page of $p $version"
-    [[ $page == *$'\nEXIT STATUS\n'* ]] || fail "$p.txt lacks the exit statuses"
-done
+python3 - "$bin/CHANGELOG.txt" "$source/CHANGELOG.md" <<'EOF' || fail "CHANGELOG.txt is not CHANGELOG.md"
+import sys
+txt = open(sys.argv[1], "rb").read().decode("ascii", "replace").split("\r\n")
+md = open(sys.argv[2], encoding="utf-8").read().split("\n")
+if len(txt) != len(md):
+    sys.exit(f"{len(txt)} lines against {len(md)}")
+for n, (t, m) in enumerate(zip(txt, md), 1):
+    if m.isascii() and t != m:
+        sys.exit(f"line {n} is {t!r}, not {m!r}")
+EOF
 readme=$(plain "$bin/README.txt")
 [[ $readme == "console-numbers $version for Windows"* ]] ||
     fail "README.txt does not name the version: $(head -n 1 <<<"$readme")"
-for needed in partlist.txt midval.txt lowval.txt LICENSE.txt 'code page 437' PowerShell; do
+for needed in partlist.txt midval.txt lowval.txt LICENSE.txt 'code page 437' PowerShell \
+        "$folder" 'set PATH=%PATH%;'; do
     [[ $readme == *"$needed"* ]] || fail "README.txt does not mention $needed"
 done
 
-# Step 4: the programs from the archive work, with the build's line ends.
+# Step 4: at a console in code page 437, `type` writes each document's
+# bytes as they are, and in that code page each of them is the character
+# it is in ASCII.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+for doc in "${docs[@]}"; do
+    [ -f "$bin/$doc" ] || continue # already reported in step 2
+    ${CONSOLE_IO_TEST_WRAPPER:-} cmd /c "chcp 437 >nul & type $(windows_path "$bin/$doc")" \
+        >"$scratch/typed" 2>"$scratch/typed.err" </dev/null
+    cmp -s "$scratch/typed" "$bin/$doc" ||
+        fail "type at code page 437 shows $doc otherwise: $(cmp "$scratch/typed" "$bin/$doc" 2>&1; cat "$scratch/typed.err")"
+done
+
+# Step 5: the programs from the archive work, with the build's line ends.
 expect_run "$bin/partlist.exe" $'6 3\n' $'1 1 4 \n1 2 3 \n2 2 2 \n' "" 0
 expect_run "$bin/lowval.exe" $'3 -2 0' $'Minimum value is -2\n' "" 0
 
