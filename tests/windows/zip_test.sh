@@ -97,7 +97,38 @@ for doc in "${docs[@]}"; do
         fail "type at code page 437 shows $doc otherwise: $(cmp "$scratch/typed" "$bin/$doc" 2>&1; cat "$scratch/typed.err")"
 done
 
-# Step 5: the programs from the archive work, with the build's line ends.
+# Step 5: each program's version resource names the program, the version
+# and the license, in the UTF-16 strings that Explorer shows.
+for p in partlist midval lowval; do
+    [ -f "$bin/$p.exe" ] || continue # already reported in step 2
+    python3 - "$bin/$p.exe" "$p" "$version" <<'EOF' || fail "$p.exe has no version resource for $version"
+import sys
+data = open(sys.argv[1], "rb").read()
+name, version = sys.argv[2], sys.argv[3]
+def value(key):
+    at = data.find((key + "\0").encode("utf-16-le"))
+    if at < 0:
+        return None
+    at += len(key) * 2 + 2
+    at += at % 4  # each value starts on a 32-bit boundary
+    end = data.find(b"\0\0", at)
+    while end % 2:
+        end = data.find(b"\0\0", end + 1)
+    return data[at:end].decode("utf-16-le")
+found = {k: value(k) for k in ("FileVersion", "ProductVersion", "OriginalFilename", "ProductName",
+                               "LegalCopyright")}
+expected = {"FileVersion": version, "ProductVersion": version, "OriginalFilename": name + ".exe",
+            "ProductName": "console-numbers"}
+wrong = [f"{k} is {found[k]!r}" for k, v in expected.items() if found[k] != v]
+if "MIT license" not in (found["LegalCopyright"] or ""):
+    wrong.append(f"LegalCopyright is {found['LegalCopyright']!r}")
+for w in wrong:
+    print(f"{sys.argv[1]}: {w}", file=sys.stderr)
+sys.exit(1 if wrong else 0)
+EOF
+done
+
+# Step 6: the programs from the archive work, with the build's line ends.
 expect_run "$bin/partlist.exe" $'6 3\n' $'1 1 4 \n1 2 3 \n2 2 2 \n' "" 0
 expect_run "$bin/lowval.exe" $'3 -2 0' $'Minimum value is -2\n' "" 0
 
