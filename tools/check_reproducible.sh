@@ -44,7 +44,8 @@ build_release() {
     }
     (cd "$dir/out" && cat SHA256SUMS) >"$dir.sha256"
     (cd "$tree/build/publish" && sha256sum linux/partlist/partlist linux/midval/midval \
-        linux/lowval/lowval $(ls windows/*/*.exe dos/*/*.COM 2>/dev/null)) >>"$dir.sha256"
+        linux/lowval/lowval $(ls windows/*/*.exe dos/{partlist,midval,lowval}/*.COM 2>/dev/null)) \
+        >>"$dir.sha256"
 }
 
 echo "building $commit twice, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
