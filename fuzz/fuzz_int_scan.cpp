@@ -9,7 +9,6 @@
 
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
-#include "streams/int_scan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +25,7 @@ using fuzzing::char_at;
 struct expected_read {
     scan_outcome outcome = scan_outcome::ok;
     std::size_t skipped = 0;  // whitespace before the number
-    std::size_t consumed = 0; // after the whitespace, as scan_integer counts
+    std::size_t consumed = 0; // after the whitespace
     std::int16_t value = 0;   // when the read succeeds
 };
 
@@ -98,17 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int prompts = 0; // each one leaves in a write of its own
     std::int16_t value = 0x5A5A;
     // Every read that succeeds consumes a digit at least, so this ends.
-    for (unsigned n = input.target_bits();; ++n) {
+    for (;;) {
         // A prompt before every read; the read on a good stream flushes it.
         out << '?';
         ++prompts;
         expected_read want = reference_integer(text, pos);
         std::int16_t before = value;
-        fuzzing::read_one(in, value, n % 2 == 0, want, scan_integer);
+        in >> value;
         FUZZ_CHECK(sink.calls == prompts);
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;
-        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
+        FUZZ_CHECK(testing::next_of(in) == char_at(text, pos));
         if (want.outcome == scan_outcome::ok) {
             FUZZ_CHECK(value == want.value);
             continue;
@@ -120,11 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every later read does nothing at all: no flush, nothing consumed.
         out << '?';
         in >> value;
-        FUZZ_CHECK(!scan_cursor::begin_read(in));
         FUZZ_CHECK(value == before);
         FUZZ_CHECK(sink.calls == prompts);
         FUZZ_CHECK(in.failure() == want.outcome);
-        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
+        FUZZ_CHECK(testing::next_of(in) == char_at(text, pos));
         break;
     }
     return 0;

@@ -15,7 +15,6 @@
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
-#include "reals/real_scan.h"
 #include "support/hardware_ext80.h"
 
 #include <bit>
@@ -197,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pos = 0;
     int prompts = 0; // each one leaves in a write of its own
     float value = 1.5f;
-    for (unsigned n = input.target_bits();; ++n) {
+    for (;;) {
         expected_real want = reference_real(text, pos);
         long double digits = 0;
         // A digit string too long for the extended range ends the program:
@@ -207,11 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << '?';
         ++prompts;
         float before = value;
-        fuzzing::read_one(in, value, n % 2 == 0, want, scan_real);
+        in >> value;
         FUZZ_CHECK(sink.calls == prompts); // the tie flushed the prompt
         FUZZ_CHECK(in.failure() == want.outcome);
         pos += want.skipped + want.consumed;
-        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
+        FUZZ_CHECK(testing::next_of(in) == char_at(text, pos));
         if (want.outcome == scan_outcome::ok) {
             check_value(want, digits, value);
             continue;
@@ -223,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in >> value;
         FUZZ_CHECK(std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(before));
         FUZZ_CHECK(sink.calls == prompts);
-        FUZZ_CHECK(scan_cursor::peek(in) == char_at(text, pos));
+        FUZZ_CHECK(testing::next_of(in) == char_at(text, pos));
         break;
     }
     return 0;

@@ -56,7 +56,7 @@ float read_back(const std::string& text) {
     float y = 0;
     in >> y;
     FUZZ_CHECK(in.good());
-    FUZZ_CHECK(scan_cursor::peek(in) == in_stream::end);
+    FUZZ_CHECK(testing::next_of(in) == in_stream::end);
     return y;
 }
 

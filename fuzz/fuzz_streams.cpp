@@ -51,7 +51,7 @@ void check_real_text(real x, const std::string& text) {
     in_stream in(source, nullptr);
     real y = 0;
     in >> y;
-    FUZZ_CHECK(in.good() && scan_cursor::peek(in) == in_stream::end);
+    FUZZ_CHECK(in.good() && testing::next_of(in) == in_stream::end);
 }
 
 // The key the fake console's key wait hands back: a code no refusal or

@@ -7,8 +7,8 @@
 
 #include "console_io/in_stream.h"
 #include "ext80/ext80.h"
-#include "streams/int_scan.h"
 #include "support/fakes.h"
+#include "support/stream_rest.h"
 
 #include <cfloat>
 #include <cstddef>
@@ -108,24 +108,5 @@ private:
     testing::fake_source fake_;
     bool ended_ = false;
 };
-
-// One read, through operator>> or through the scanner's own steps, which
-// also report the count consumed; `want` is the reference reader's verdict.
-template <typename T, typename Expected>
-void read_one(in_stream& in, T& value, bool by_operator, const Expected& want,
-              scan_result (*scan)(in_stream&, T&)) {
-    if (by_operator) {
-        in >> value;
-        return;
-    }
-    if (!scan_cursor::begin_read(in)) {
-        FUZZ_CHECK(want.outcome == scan_outcome::end_of_input);
-        return;
-    }
-    scan_result r = scan(in, value);
-    FUZZ_CHECK(r.outcome == want.outcome);
-    FUZZ_CHECK(r.consumed == want.consumed);
-    if (r.outcome != scan_outcome::ok) scan_cursor::fail(in, r.outcome);
-}
 
 } // namespace console_io::fuzzing

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "reals/real_scan.h"
-
+// Reading a Real from the input stream, operator>>: its syntax and the
+// folding of its digits. An optionally signed decimal Real is digits with
+// an optional point (at least one digit before or after it), then an
+// optional exponent (e or E, an optional sign, at least one digit). The
+// digits are folded into an extended-precision value, scaled by the power
+// of ten, negated for a minus sign and narrowed to single precision, values
+// beyond its range clamped to the largest finite one. The runs of digits
+// are measured in digit_run.h, the value is chosen in real_value.h, and the
+// scaling by the power of ten is in decimal_scale.h. A digit string too
+// long for the extended range raises the "Overflow" fault and ends the
+// program.
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
 #include "reals/digit_run.h"
 #include "reals/fp_fault.h"
 #include "reals/real_value.h"
+#include "streams/read_driver.h"
 
 #include <bit>
 #include <cassert>
@@ -159,11 +169,6 @@ constexpr std::int64_t exponent_saturation = 1'000'000'000'000'000'000;
 }
 
 } // namespace
-
-scan_result scan_real(in_stream& in, float& value) {
-    scan_cursor cursor(in);
-    return scan_number<float, scan_real_text>(cursor, value);
-}
 
 in_stream& operator>>(in_stream& in, float& value) noexcept {
     return read_number<float, scan_real_text>(in, value);

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "streams/int_scan.h"
+// Reading an Integer from the input stream, operator>>: an optionally
+// signed Integer whose base is detected from its start, 0x or 0X for
+// hexadecimal, a 0 followed by an octal digit for octal, decimal otherwise.
+// Digits accumulate in 32-bit two's complement, wrapping, and the low 16
+// bits are stored.
+#include "console_io/in_stream.h"
+#include "streams/read_driver.h"
 
 #include <cassert>
+#include <cstdint>
 
 namespace console_io {
 namespace {
@@ -11,9 +18,12 @@ namespace {
 int digit_value(int c, unsigned base) {
     assert(base == 8 || base == 10 || base == 16);
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
     return d < static_cast<int>(base) ? d : -1;
 }
 
@@ -58,11 +68,6 @@ int digit_value(int c, unsigned base) {
 }
 
 } // namespace
-
-scan_result scan_integer(in_stream& in, std::int16_t& value) {
-    scan_cursor cursor(in);
-    return scan_number<std::int16_t, scan_integer_text>(cursor, value);
-}
 
 in_stream& in_stream::operator>>(std::int16_t& value) noexcept {
     return read_number<std::int16_t, scan_integer_text>(*this, value);

@@ -9,16 +9,7 @@
 #include "console_io/in_stream.h"
 #include "streams/scan_cursor.h"
 
-#include <cstddef>
-
 namespace console_io {
-
-// What a scanner did: its outcome, and how many characters it consumed
-// after the whitespace. The character that stopped it stays unread.
-struct scan_result {
-    scan_outcome outcome;
-    std::size_t consumed;
-};
 
 // A scanner reads one number from the cursor into its variable, writing it
 // only on success, and returns its outcome; the driver below does the rest.
@@ -29,12 +20,12 @@ using number_scanner = scan_outcome (*)(scan_cursor&, T&);
 // position handed back, the value stored only on success. Always inlined,
 // so that the cursor stays in registers through the scanner.
 template <class T, number_scanner<T> scan>
-[[gnu::always_inline]] inline scan_result scan_number(scan_cursor& cursor, T& value) {
+[[gnu::always_inline]] inline scan_outcome scan_number(scan_cursor& cursor, T& value) {
     T read{};
     scan_outcome outcome = cursor.with_read_error(scan(cursor, read));
     cursor.commit();
     if (outcome == scan_outcome::ok) value = read;
-    return {outcome, cursor.taken()};
+    return outcome;
 }
 
 // The whole read of a number, on one cursor from the whitespace on:
@@ -45,8 +36,8 @@ template <class T, number_scanner<T> scan>
 [[gnu::always_inline]] inline in_stream& read_number(in_stream& in, T& value) {
     scan_cursor cursor(in);
     if (cursor.begin()) {
-        scan_outcome outcome = scan_number<T, scan>(cursor, value).outcome;
-        if (outcome != scan_outcome::ok) scan_cursor::fail(in, outcome);
+        scan_outcome outcome = scan_number<T, scan>(cursor, value);
+        if (outcome != scan_outcome::ok) cursor.fail(outcome);
     }
     return in;
 }

@@ -8,7 +8,6 @@
 
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
 
 namespace console_io {
 
@@ -25,22 +24,8 @@ constexpr bool is_decimal_digit(int c) { return c >= '0' && c <= '9'; }
 // commit(). While a cursor is in use, the stream is read through it alone.
 class scan_cursor {
 public:
-    // begin() on a cursor of its own, which hands its position back: for
-    // the checks of tests and fuzz targets, which then scan on another.
-    static bool begin_read(in_stream& in) noexcept {
-        scan_cursor cursor(in);
-        bool ready = cursor.begin();
-        cursor.commit();
-        return ready;
-    }
-    // Makes the stream failed, remembering why and where it stopped.
-    static void fail(in_stream& in, scan_outcome why) noexcept { in.fail(why); }
-    // The next character of the stream (0 to 255, or in_stream::end), not
-    // taken; for the checks of tests and fuzz targets.
-    static int peek(in_stream& in) noexcept { return in.peek(); }
-
     explicit scan_cursor(in_stream& in) noexcept
-        : in_(&in), next_(in.data()), last_(in.data_end()), origin_(address(next_)) {}
+        : in_(&in), next_(in.data()), last_(in.data_end()) {}
 
     // The common steps of every read: nothing at all on a failed stream,
     // then the flush of the tied stream, then whitespace skipped. Returns
@@ -77,35 +62,26 @@ public:
         next_ += n;
     }
 
-    // The characters taken since the cursor was made.
-    std::size_t taken() const noexcept { return address(next_) - origin_; }
     // Hands the position back to the stream.
     void commit() noexcept { in_->consume_to(next_); }
+    // Makes the stream failed after the number was refused, remembering why
+    // and where the read stopped; requires commit() first.
+    void fail(scan_outcome why) noexcept { in_->fail(why); }
 
 private:
-    static std::uintptr_t address(const char* p) noexcept {
-        return reinterpret_cast<std::uintptr_t>(p);
-    }
-
     // The block is used up: the stream reads the next one (or finds the
     // end), and the cursor starts over on it.
     int next_block() noexcept {
-        std::size_t before = taken();
         in_->consume_to(next_);
         int c = in_->peek();
         next_ = in_->data();
         last_ = in_->data_end();
-        origin_ = address(next_) - before;
         return c;
     }
 
     in_stream* in_;
     const char* next_;
     const char* last_;
-    // Where next_ would stand had every character taken come from this
-    // block, as an address, so that taken() is one subtraction; it may lie
-    // before the block, which is why it is no pointer.
-    std::uintptr_t origin_;
 };
 
 inline bool scan_cursor::begin() noexcept {

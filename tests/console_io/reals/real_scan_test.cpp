@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "reals/real_scan.h"
-
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
 #include "console_io/reals/scaling_reference.h"
@@ -34,6 +32,7 @@ std::string hex(std::uint32_t bits) {
 }
 
 using testing::rest_of;
+using testing::taken_after_space;
 
 std::string zeros(std::size_t n) { return std::string(n, '0'); }
 
@@ -49,8 +48,7 @@ struct real_case {
 };
 
 // Reads the text as a program does, through operator>>, and checks the
-// value, what is left and the state; then scans it again directly for the
-// count consumed.
+// value, the state, what is left and so the count consumed.
 void check_row(const real_case& row) {
     SCOPED_TRACE(::testing::Message() << "input \"" << row.text.substr(0, 40) << "\" ("
                                       << row.text.size() << " characters)");
@@ -64,18 +62,9 @@ void check_row(const real_case& row) {
         int stop = row.rest.empty() ? in_stream::end : static_cast<unsigned char>(row.rest[0]);
         EXPECT_EQ(in.stop_char(), stop);
     }
-    EXPECT_EQ(rest_of(in), row.rest);
-
-    fake_source again(row.text);
-    in_stream direct(again, nullptr);
-    if (!scan_cursor::begin_read(direct)) {
-        EXPECT_EQ(row.outcome, scan_outcome::end_of_input);
-        return;
-    }
-    float v = 0;
-    scan_result r = scan_real(direct, v);
-    EXPECT_EQ(r.outcome, row.outcome);
-    EXPECT_EQ(r.consumed, row.consumed);
+    const std::string rest = rest_of(in);
+    EXPECT_EQ(rest, row.rest);
+    EXPECT_EQ(taken_after_space(row.text, rest), row.consumed);
 }
 
 TEST(ScanReal, FormsOfAReal) {

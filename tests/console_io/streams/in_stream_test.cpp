@@ -21,12 +21,13 @@ namespace {
 using testing::fake_sink;
 using testing::fake_source;
 
+using testing::next_of;
 using testing::rest_of;
 
 TEST(InStream, ReadsBlocksOf512BytesAndNoFurther) {
     fake_source source(std::string(1500, '7'));
     in_stream in(source, nullptr);
-    EXPECT_EQ(scan_cursor::peek(in), '7');
+    EXPECT_EQ(next_of(in), '7');
     EXPECT_EQ(source.largest_request, in_stream::block_size);
     EXPECT_EQ(source.untaken().size(), 1500u - 512u) << "the rest stays in the source";
 }
@@ -46,7 +47,9 @@ TEST(InStream, CarriageReturnsAreDroppedWhereverTheyStand) {
 
 TEST(InStream, CtrlZEndsTheInputForGood) {
     fake_source source;
-    source.chunks = {"12 3\x1a" "4 5", "6 7"};
+    source.chunks = {"12 3\x1a"
+                     "4 5",
+                     "6 7"};
     in_stream in(source, nullptr);
     std::int16_t a = 0;
     std::int16_t b = 0;
@@ -234,10 +237,9 @@ TEST(ScanCursor, ReadsTheNextBlockOnlyWhenItLooksPastThisOne) {
     EXPECT_EQ(cursor.peek(), 'c');
     EXPECT_EQ(source.reads, 2);
     cursor.advance(cursor.buffered());
-    EXPECT_EQ(cursor.taken(), 4u) << "the count goes on across blocks";
     EXPECT_EQ(cursor.peek(), in_stream::end);
     cursor.commit();
-    EXPECT_EQ(scan_cursor::peek(in), in_stream::end);
+    EXPECT_EQ(next_of(in), in_stream::end);
 }
 
 TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
@@ -248,8 +250,7 @@ TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
     ASSERT_GE(cursor.buffered(), 8u);
     EXPECT_EQ(std::string(cursor.position(), 8), "12345678");
     cursor.advance(8);
-    EXPECT_EQ(cursor.taken(), 8u);
-    EXPECT_EQ(scan_cursor::peek(in), '1');
+    EXPECT_EQ(next_of(in), '1');
     cursor.commit();
     EXPECT_EQ(rest_of(in), " 9");
 }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "streams/int_scan.h"
-
+#include "console_io/in_stream.h"
 #include "support/fakes.h"
 #include "support/stream_rest.h"
 
@@ -15,13 +14,14 @@ namespace {
 using testing::fake_source;
 
 using testing::rest_of;
+using testing::taken_after_space;
 
 constexpr std::int16_t untouched = 1234;
 
 struct integer_case {
     const char* text;
     scan_outcome outcome;
-    std::int16_t value; // what the variable holds afterwards
+    std::int16_t value;   // what the variable holds afterwards
     std::size_t consumed; // after the whitespace
     const char* rest;
 };
@@ -84,7 +84,11 @@ TEST(ScanInteger, ValueConsumedAndRest) {
         {":", expected_digit, untouched, 0, ":"},
         {"-0X ", expected_hex_digit, untouched, 3, " "},
         {".5", expected_digit, untouched, 0, ".5"},
-        {"\xb2" "5", expected_digit, untouched, 0, "\xb2" "5"},
+        {"\xb2"
+         "5",
+         expected_digit, untouched, 0,
+         "\xb2"
+         "5"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << "input \"" << row.text << "\"");
@@ -94,19 +98,9 @@ TEST(ScanInteger, ValueConsumedAndRest) {
         in >> value;
         EXPECT_EQ(in.failure(), row.outcome);
         EXPECT_EQ(value, row.value);
-        EXPECT_EQ(rest_of(in), row.rest);
-
-        // The same text again, scanned directly, for the count consumed.
-        fake_source again(row.text);
-        in_stream direct(again, nullptr);
-        if (scan_cursor::begin_read(direct)) {
-            std::int16_t v = untouched;
-            scan_result r = scan_integer(direct, v);
-            EXPECT_EQ(r.outcome, row.outcome);
-            EXPECT_EQ(r.consumed, row.consumed);
-        } else {
-            EXPECT_EQ(row.outcome, end_of_input);
-        }
+        const std::string rest = rest_of(in);
+        EXPECT_EQ(rest, row.rest);
+        EXPECT_EQ(taken_after_space(row.text, rest), row.consumed);
     }
 }
 
