@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == (failed ? 1 : want.status));
     FUZZ_CHECK(said.find(write_error) != std::string::npos);
     if (!want.refusal.empty()) {
-        FUZZ_CHECK(said.find(want.refusal) != std::string::npos);
+        // The messages end their lines as standard output does.
+        FUZZ_CHECK(said.find(with_line_ends(want.refusal, ends)) != std::string::npos);
         FUZZ_CHECK(said.back() == '\n');
     } else if (!failed) {
         FUZZ_CHECK(said.empty());
