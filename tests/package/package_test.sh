@@ -253,9 +253,17 @@ fi
 
 # Step 9: lintian, Debian's own checker, finds nothing to report on either
 # package, down to its informational, pedantic and experimental tags, but
-# the tags that the packages override and say why.
+# the tags that the packages override and say why. Linked dynamically (the
+# builds for the sanitizers and valgrind, which ship nothing), the programs
+# are not hardened as Debian's own are: lintian's notes on that are left
+# out.
+unhardened=()
+if [ "$static" = 0 ]; then
+    unhardened=(--suppress-tags hardening-no-bindnow,hardening-no-fortify-functions)
+fi
 if command -v lintian >/dev/null; then
-    lintian_out=$(lintian -I -E --pedantic --fail-on error,warning "$deb" "$dev_deb" 2>&1)
+    lintian_out=$(lintian -I -E --pedantic "${unhardened[@]}" --fail-on error,warning \
+        "$deb" "$dev_deb" 2>&1)
     lintian_status=$?
     reported=$(grep -E '^[EWIPX]: ' <<<"$lintian_out")
     if [ "$lintian_status" != 0 ] || [ -n "$reported" ]; then
