@@ -29,7 +29,8 @@ libdir=${10}
 maintainer='console-numbers maintainers <maintainers@console-numbers.invalid>'
 
 programs=(partlist midval lowval)
-headers=(byte_io.h console.h in_stream.h out_stream.h real_io.h key_wait.h int_text.h utf8.h)
+headers=(byte_io.h console.h in_stream.h out_stream.h real_io.h key_wait.h int_text.h utf8.h
+    detail/in_block.h)
 
 if ! command -v dpkg-deb >/dev/null; then
     echo "dpkg-deb is not installed: no Debian package can be checked"

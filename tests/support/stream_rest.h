@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What an input stream has not yet delivered, for the checks of the
-// library's tests; they reach the scanners' cursor through the library's
-// internals.
+// library's tests and fuzz targets: the next character, the rest (through
+// the scanners' cursor, which is the library's own), and the count a read
+// took, from what it left.
 #pragma once
 
 #include "streams/scan_cursor.h"
@@ -14,20 +15,16 @@ namespace console_io::testing {
 
 // The next character that the stream has not delivered (0 to 255, or
 // in_stream::end), not taken.
-inline int next_of(in_stream& in) {
-    scan_cursor cursor(in);
-    int c = cursor.peek();
-    cursor.commit();
-    return c;
-}
+inline int next_of(in_stream& in) { return in.block().peek(); }
 
 // Takes every character that is left, to the end of the input, and returns
 // them.
 inline std::string rest_of(in_stream& in) {
     std::string rest;
-    scan_cursor cursor(in);
-    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance())
+    scan_cursor cursor(in.block());
+    for (int c; (c = cursor.peek()) != in_stream::end; cursor.advance()) {
         rest += static_cast<char>(c);
+    }
     cursor.commit();
     return rest;
 }

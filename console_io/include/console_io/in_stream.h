@@ -13,9 +13,9 @@
 #pragma once
 
 #include "console_io/byte_io.h"
+#include "console_io/detail/in_block.h"
 #include "console_io/out_stream.h"
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,11 +24,11 @@ namespace console_io {
 // Why a read failed, one outcome per rule of the number forms.
 enum class scan_outcome {
     ok,
-    end_of_input,          // The input ended before a number began.
-    read_error,            // Reading the input failed before a number began.
-    expected_digit,        // An Integer starts with a digit, after an optional sign.
-    expected_hex_digit,    // 0x must be followed by a hexadecimal digit.
-    expected_real_digit,   // A Real needs a digit before or after its point.
+    end_of_input,            // The input ended before a number began.
+    read_error,              // Reading the input failed before a number began.
+    expected_digit,          // An Integer starts with a digit, after an optional sign.
+    expected_hex_digit,      // 0x must be followed by a hexadecimal digit.
+    expected_real_digit,     // A Real needs a digit before or after its point.
     expected_exponent_digit, // An exponent needs a digit after e and its sign.
 };
 
@@ -37,8 +37,8 @@ const char* describe(scan_outcome outcome);
 
 class in_stream {
 public:
-    static constexpr std::size_t block_size = 512;
-    static constexpr int end = -1;
+    static constexpr std::size_t block_size = detail::in_block::size;
+    static constexpr int end = detail::in_block::end;
 
     in_stream(byte_source& source, out_stream* tie) noexcept;
     ~in_stream() = default;
@@ -55,48 +55,41 @@ public:
     int stop_char() const noexcept { return stop_char_; }
     // The system's error code when reading the input failed, or 0: such a
     // failure ends the input too, but it is no normal end.
-    int read_error() const noexcept { return read_error_; }
+    int read_error() const noexcept { return block_.read_error(); }
+
+    // The start of every read, for the library's number scanners: nothing
+    // at all on a failed stream; otherwise the tied stream flushed, so that
+    // a prompt shows before the read waits, and whitespace skipped. Gives
+    // the block to scan from its first character after the whitespace, or
+    // nullptr when the read is over: the stream was failed already, or it
+    // has failed now at the end of the input.
+    detail::in_block* begin_read() noexcept {
+        if (!good()) return nullptr;
+        if (tie_ != nullptr) tie_->flush();
+        int c;
+        while (detail::is_space(c = block_.peek())) block_.advance();
+        if (c != end) return &block_;
+        fail(scan_outcome::end_of_input);
+        return nullptr;
+    }
+    // The block under the stream, as a standard stream gives its buffer:
+    // what it has taken in from its source and not yet delivered.
+    detail::in_block& block() noexcept { return block_; }
+
+    // The end of a read that begin_read let go on: a number that was not
+    // there fails the stream, which remembers why and the character at
+    // which the read stopped.
+    void end_read(scan_outcome outcome) noexcept {
+        if (outcome != scan_outcome::ok) fail(outcome);
+    }
 
 private:
-    // The scanners work on the stream through a scan_cursor, which is the
-    // library's own (streams/scan_cursor.h).
-    friend class scan_cursor;
-
-    // What the scanners work with: the next character (0 to 255, or `end`)
-    // without taking it, and taking it. advance() requires peek() != end.
-    int peek() noexcept {
-        return next_ < last_ ? static_cast<unsigned char>(block_[next_]) : refill();
-    }
-    void advance() noexcept { ++next_; }
-
-    // The characters of the block not yet taken, for scanners that walk
-    // them with pointers of their own (see scan_cursor): data() up to
-    // data_end(), carriage returns already dropped and nothing from a
-    // Ctrl-Z on. Both are empty once the input has ended.
-    const char* data() const noexcept { return block_ + next_; }
-    const char* data_end() const noexcept { return block_ + last_; }
-    // Takes every character before p; requires data() <= p <= data_end().
-    void consume_to(const char* p) noexcept {
-        assert(p >= data() && p <= data_end());
-        next_ = static_cast<std::size_t>(p - block_);
-    }
-
-    // Makes the stream failed, remembering why and where.
     void fail(scan_outcome why) noexcept;
 
-    void fail_at_end() noexcept;
-    int refill() noexcept;
-    std::size_t drop_carriage_returns(std::size_t n) noexcept;
-
-    byte_source& source_;
+    detail::in_block block_;
     out_stream* tie_;
     scan_outcome failure_ = scan_outcome::ok;
     int stop_char_ = end;
-    bool ended_ = false; // the source reached its end, an error or a Ctrl-Z
-    int read_error_ = 0;
-    std::size_t next_ = 0;
-    std::size_t last_ = 0;
-    char block_[block_size];
 };
 
 } // namespace console_io

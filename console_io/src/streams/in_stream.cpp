@@ -3,7 +3,6 @@
 
 #include "console_io/out_stream.h"
 #include "platform/retry.h"
-#include "streams/scan_cursor.h"
 
 #include <cstring>
 
@@ -29,26 +28,24 @@ const char* describe(scan_outcome outcome) {
     return "the read failed";
 }
 
-in_stream::in_stream(byte_source& source, out_stream* tie) noexcept : source_(source), tie_(tie) {}
-
-// The input ended before a number began, normally or by a failed read.
-void in_stream::fail_at_end() noexcept { fail(scan_outcome::end_of_input); }
+in_stream::in_stream(byte_source& source, out_stream* tie) noexcept : block_(source), tie_(tie) {}
 
 void in_stream::fail(scan_outcome why) noexcept {
     // A failed read of the source leaves nothing unread, so whatever rule
     // the read broke, it broke it at that failure: the failure is the reason.
-    failure_ = read_error_ != 0 ? scan_outcome::read_error : why;
+    failure_ = block_.read_error() != 0 ? scan_outcome::read_error : why;
     // The stopping character is already in the block or the input has
     // ended, since the scanner looked at it: this never waits for input.
-    stop_char_ = peek();
+    stop_char_ = block_.peek();
 }
+
+namespace detail {
 
 // Refills the block. Returns the next character, or `end` for good once the
 // source has ended, failed or delivered a Ctrl-Z.
-int in_stream::refill() noexcept {
+int in_block::refill() noexcept {
     while (!ended_) {
-        io_result got =
-            platform::retry_interrupted([&] { return source_.read(block_, block_size); });
+        io_result got = platform::retry_interrupted([&] { return source_.read(block_, size); });
         if (got.count == 0) {
             // The end of the input, or an error: both end it, but an error
             // is remembered, so that it is not taken for a normal end.
@@ -72,7 +69,7 @@ int in_stream::refill() noexcept {
 
 // Removes every carriage return from the first n bytes of the block and
 // returns how many bytes are left.
-std::size_t in_stream::drop_carriage_returns(std::size_t n) noexcept {
+std::size_t in_block::drop_carriage_returns(std::size_t n) noexcept {
     char* cr = static_cast<char*>(std::memchr(block_, '\r', n));
     if (cr == nullptr) return n;
     char* out = cr;
@@ -82,4 +79,5 @@ std::size_t in_stream::drop_carriage_returns(std::size_t n) noexcept {
     return static_cast<std::size_t>(out - block_);
 }
 
+} // namespace detail
 } // namespace console_io

@@ -227,7 +227,7 @@ TEST(ScanCursor, ReadsTheNextBlockOnlyWhenItLooksPastThisOne) {
     fake_source source;
     source.chunks = {"ab", "cd"};
     in_stream in(source, nullptr);
-    scan_cursor cursor(in);
+    scan_cursor cursor(in.block());
     EXPECT_EQ(source.reads, 0) << "making a cursor reads nothing";
     EXPECT_EQ(cursor.peek(), 'a');
     EXPECT_EQ(cursor.buffered(), 2u);
@@ -245,7 +245,7 @@ TEST(ScanCursor, ReadsTheNextBlockOnlyWhenItLooksPastThisOne) {
 TEST(ScanCursor, TheStreamMovesOnlyAtCommit) {
     fake_source source("12345678 9");
     in_stream in(source, nullptr);
-    scan_cursor cursor(in);
+    scan_cursor cursor(in.block());
     ASSERT_EQ(cursor.peek(), '1');
     ASSERT_GE(cursor.buffered(), 8u);
     EXPECT_EQ(std::string(cursor.position(), 8), "12345678");
