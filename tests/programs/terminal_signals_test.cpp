@@ -209,8 +209,9 @@ class StopAtKeyWait : public ::testing::TestWithParam<stop_case> {};
 // A wrapper (valgrind) takes the program's signals and carries out their
 // default actions itself, and it does not stop for one.
 #define SKIP_UNDER_WRAPPER()                                                                       \
-    if (!test_wrapper().empty()) GTEST_SKIP() << "under the wrapper the stop would be the "        \
-                                                 "wrapper's"
+    if (!test_wrapper().empty())                                                                   \
+    GTEST_SKIP() << "under the wrapper the stop would be the "                                     \
+                    "wrapper's"
 
 TEST_P(StopAtKeyWait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
     SKIP_UNDER_WRAPPER();
@@ -225,10 +226,12 @@ TEST_P(StopAtKeyWait, RestoresTheTerminalWhileStoppedAndWaitsOnWhenContinued) {
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
     // Stopped, it holds the signals it took: one sent meanwhile waits to
     // be carried out by the wait once it goes on, never halfway through.
+    // Only a continue comes in at once, which ends the stop.
     const unsigned long long held = held_signals(shell.program());
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCONT}) {
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR, SIGTRAP, SIGRTMIN, SIGRTMAX}) {
         EXPECT_NE(held & (1ull << (s - 1)), 0u) << ::strsignal(s) << " is not held";
     }
+    EXPECT_EQ(held & (1ull << (SIGCONT - 1)), 0u) << "a continue is held";
 
     shell.foreground();
     ASSERT_EQ(next_change_of(shell), "continued");
@@ -454,6 +457,204 @@ TEST(JobControl, ContinuedBehindALaterJobLeavesItsSettingsAlone) {
     ::kill(shell.program(), SIGCONT);
     EXPECT_EQ(change_after_continue(shell), std::string("signal ") + ::strsignal(SIGTERM));
     EXPECT_EQ(describe_settings(shell.settings()), describe_settings(laters));
+}
+
+// A continue that comes without a stop of the wait's own: it may find
+// single-key mode changed from elsewhere (stty -F from another terminal),
+// or, after a stop that cannot be caught, the shell's line editing put on
+// the terminal. Either way single-key mode comes back as it was, and the
+// settings the wait saved at its start are the ones given back, not what
+// the continue found.
+struct continue_case {
+    const char* name;
+    bool stopped_first; // by SIGSTOP, and then continued by the shell's fg
+    termios (*change)(termios during);
+};
+
+void PrintTo(const continue_case& c, std::ostream* os) { *os << c.name; }
+
+class ContinueWithoutItsOwnStop : public ::testing::TestWithParam<continue_case> {};
+
+TEST_P(ContinueWithoutItsOwnStop, EntersSingleKeyModeAgainAndKeepsTheSavedSettings) {
+    SKIP_UNDER_WRAPPER();
+    const continue_case& c = GetParam();
+    job_shell shell(LOWVAL_PATH);
+    const termios before = shell.settings();
+    shell.send("5 -2 0\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    if (c.stopped_first) {
+        ::kill(shell.program(), SIGSTOP);
+        ASSERT_EQ(next_change_of(shell), stopped_by(SIGSTOP));
+    }
+    const termios changed = c.change(shell.settings());
+    shell.set_settings(changed);
+    if (c.stopped_first) {
+        shell.foreground();
+        ASSERT_EQ(next_change_of(shell), "continued");
+    } else {
+        ::kill(shell.program(), SIGCONT);
+    }
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (describe_settings(shell.settings()) == describe_settings(changed) ||
+           !in_single_key_mode(shell.settings())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "single-key mode never came back; the terminal has "
+            << describe_settings(shell.settings());
+        std::this_thread::sleep_for(1ms);
+    }
+    shell.send("a");
+    EXPECT_EQ(next_change_of(shell), "exit 97");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+}
+
+termios without_echoctl(termios t) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobControl, ContinueWithoutItsOwnStop,
+    ::testing::Values(continue_case{"ChangedFromElsewhere", false, without_echoctl},
+                      continue_case{"AfterSigstop", true, line_editor_settings}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Waits until the process is not stopped; false when it stays stopped.
+bool goes_on(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (is_stopped(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(100us);
+    }
+    return true;
+}
+
+// Reads the program's changes up to its end, past any stops and continues.
+std::string final_change(job_shell& shell) {
+    for (;;) {
+        std::string change = next_change_of(shell);
+        if (change != "continued" && change.rfind("stopped by ", 0) != 0) return change;
+    }
+}
+
+// A continue sent right behind a stop, while the wait still holds the
+// signals it took: it is never lost, however close behind it comes, and
+// the program never stays stopped. The shell leaves it the terminal, as a
+// script's shell would, so that each continue finds it in the foreground.
+TEST(JobControl, AContinueRightBehindAStopIsNeverLost) {
+    SKIP_UNDER_WRAPPER();
+    job_options options;
+    options.stays_in_foreground = true;
+    job_shell shell(MIDVAL_PATH, options);
+    const termios before = shell.settings();
+    shell.send("1\r5\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    for (int round = 0; round < 300; ++round) {
+        const auto gap = std::chrono::microseconds(round % 16 * 10);
+        ::kill(shell.program(), SIGTSTP);
+        for (auto until = std::chrono::steady_clock::now() + gap;
+             std::chrono::steady_clock::now() < until;) {}
+        ::kill(shell.program(), SIGCONT);
+        ASSERT_TRUE(goes_on(shell.program()))
+            << "stopped for good in round " << round << ", " << gap.count() << " us apart";
+    }
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    shell.send("a");
+    EXPECT_EQ(final_change(shell), "exit 97");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+}
+
+// The program as one process of its job, under a shell that runs it (a
+// script, make, xargs): stopped from elsewhere at the key wait, it stops
+// its whole job, so that the shell above sees the job stop; continued,
+// the job goes on and the key ends it.
+TEST(JobControl, AStopOfOneProcessOfAJobStopsTheJob) {
+    SKIP_UNDER_WRAPPER();
+    job_options options;
+    options.args = {"-c", "\"$0\"; echo rc=$?", MIDVAL_PATH};
+    job_shell shell("/bin/sh", options);
+    const termios before = shell.settings();
+    shell.send("1\r5\r");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    const std::vector<pid_t> children = shell.program_children();
+    ASSERT_EQ(children.size(), 1u);
+    ::kill(children[0], SIGTSTP);
+    ASSERT_EQ(next_change_of(shell), stopped_by(SIGTSTP));
+    EXPECT_TRUE(is_stopped(children[0]));
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+
+    shell.foreground();
+    ASSERT_EQ(next_change_of(shell), "continued");
+    ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
+    shell.send("a");
+    EXPECT_EQ(next_change_of(shell), "exit 0");
+    EXPECT_EQ(describe_settings(shell.settings()), describe_settings(before));
+    EXPECT_NE(shell.screen().find("rc=97"), std::string::npos) << printable(shell.screen());
+}
+
+// Two key waits on one terminal at once (`lowval </dev/tty & lowval`):
+// one key ends the one that reads it; the other may have been woken by it
+// too and gone on to read. Wherever it waits, it lets the signals it took
+// in: SIGTERM ends it. Tried a number of times, since which one wins, and
+// whether the other is in its read then, is the system's choice. (Which
+// settings the last one gives back depends on which entered single-key
+// mode first, as for any two such readers.)
+TEST(JobControl, TwoWaitsOnOneTerminalBothEndBySignal) {
+    SKIP_UNDER_WRAPPER();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        job_options options;
+        options.args = {"-c", "\"$0\" </dev/tty & \"$0\"; echo rc=$?; wait $!; echo rc=$?",
+                        LOWVAL_PATH};
+        job_shell shell("/bin/sh", options);
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (shell.program_children().size() < 2) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the two never started";
+            std::this_thread::sleep_for(1ms);
+        }
+        const std::vector<pid_t> both = shell.program_children();
+        // Each takes one line; Ctrl-S holds up the result line of the first
+        // until the second has its line too, so that no key wait takes
+        // what was typed for the other.
+        shell.send("\x13");
+        for (std::size_t lines = 1; lines <= both.size(); ++lines) {
+            shell.send("0\r");
+            auto held_up = [&] {
+                std::size_t n = 0;
+                for (pid_t p : both) n += blocked_in_write(p) ? 1 : 0;
+                return n;
+            };
+            while (held_up() != lines) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the line was not read";
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        shell.send("\x11");
+        for (pid_t p : both) {
+            // In the wait for a key, or already in its read: woken by a
+            // change of the terminal's settings (the other's single-key
+            // mode), a wait may go on to read before any key is there.
+            while (!blocked_in_untimed_wait(p) && !blocked_in_read(p, 1)) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                    << (has_ended(p) ? "one ended" : "no key wait") << "; the terminal shows "
+                    << printable(shell.screen());
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        shell.send("a");
+        pid_t loser = -1;
+        while (loser < 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key ended neither";
+            if (has_ended(both[0])) loser = both[1];
+            if (has_ended(both[1])) loser = both[0];
+            std::this_thread::sleep_for(1ms);
+        }
+        ::kill(loser, SIGTERM);
+        while (!has_ended(loser)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "SIGTERM did not end it";
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(final_change(shell), "exit 0");
+    }
 }
 
 // A real interactive shell with job control on a terminal of its own: the

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <stdexcept>
@@ -47,6 +48,7 @@ struct leader_plan {
     int slave;
     int input; // the program's standard input: the slave or a second terminal
     bool ignore_ttou;
+    bool stays_in_foreground;
     char* const* argv;
     int changes;
     int commands;
@@ -120,7 +122,7 @@ void start_waiting_job(int slave) {
         pid_t changed = ::waitpid(pid, &status, WUNTRACED | WCONTINUED | WNOHANG);
         if (changed != pid) continue;
         // A stopped job hands the terminal back to the shell.
-        if (WIFSTOPPED(status)) ::tcsetpgrp(slave, ::getpgrp());
+        if (WIFSTOPPED(status) && !plan.stays_in_foreground) ::tcsetpgrp(slave, ::getpgrp());
         write_all_to(changes, &status, sizeof status);
         if (WIFEXITED(status) || WIFSIGNALED(status)) ::_exit(0);
     }
@@ -151,14 +153,21 @@ job_shell::job_shell(std::string program, job_options options) {
     int changes[2];
     int commands[2];
     if (::pipe2(changes, O_CLOEXEC) != 0 || ::pipe2(commands, O_CLOEXEC) != 0) fail("pipe2");
-    std::vector<std::string> words = wrapped({std::move(program)});
+    std::vector<std::string> words{std::move(program)};
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    words = wrapped(std::move(words));
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     leader_ = ::fork();
     if (leader_ < 0) fail("fork");
-    const leader_plan plan{slave_, input_slave_ >= 0 ? input_slave_ : slave_, options.ignore_ttou,
-                           argv.data(), changes[1], commands[0]};
+    const leader_plan plan{slave_,
+                           input_slave_ >= 0 ? input_slave_ : slave_,
+                           options.ignore_ttou,
+                           options.stays_in_foreground,
+                           argv.data(),
+                           changes[1],
+                           commands[0]};
     if (leader_ == 0) lead(plan);
     ::close(changes[1]);
     ::close(commands[0]);
@@ -178,6 +187,14 @@ job_shell::~job_shell() {
     for (int fd : {master_, slave_, input_master_, input_slave_, changes_, commands_}) {
         if (fd >= 0) ::close(fd);
     }
+}
+
+std::vector<pid_t> job_shell::program_children() const {
+    const std::string pid = std::to_string(program_);
+    std::ifstream file("/proc/" + pid + "/task/" + pid + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; file >> child;) children.push_back(child);
+    return children;
 }
 
 void job_shell::send(std::string_view keys) { type_at(master_, keys); }
@@ -213,7 +230,8 @@ void job_shell::set_settings(const termios& settings) {
 
 int job_shell::input_queued() const {
     int queued = 0;
-    if (::ioctl(input_slave_ >= 0 ? input_slave_ : slave_, FIONREAD, &queued) != 0) fail("FIONREAD");
+    if (::ioctl(input_slave_ >= 0 ? input_slave_ : slave_, FIONREAD, &queued) != 0)
+        fail("FIONREAD");
     return queued;
 }
 

@@ -27,11 +27,19 @@ struct job_options {
     // The program starts with SIGTTOU ignored, as some parents leave it:
     // the system then lets it change the terminal from the background.
     bool ignore_ttou = false;
+    // The leader leaves the terminal with the program's group when it
+    // stops, as a parent without job control (a script's shell) does, so
+    // that a continue from elsewhere finds it in the foreground still.
+    bool stays_in_foreground = false;
+    // The words after the program's path in its argv (for a shell that
+    // runs the program as one process of its job, say).
+    std::vector<std::string> args;
 };
 
 class job_shell {
 public:
-    // Starts the leader and, under it, `program` (a path, also argv[0])
+    // Starts the leader and, under it, `program` (a path, also argv[0],
+    // followed by the options' args)
     // through CONSOLE_IO_TEST_WRAPPER, with every signal at its default but
     // those the options name. Throws std::runtime_error when that cannot be
     // done.
@@ -43,6 +51,9 @@ public:
     job_shell& operator=(const job_shell&) = delete;
 
     pid_t program() const { return program_; }
+    // The processes that the program started and that are still there, as
+    // /proc lists its children.
+    std::vector<pid_t> program_children() const;
 
     // Types the bytes at the terminal.
     void send(std::string_view keys);

@@ -53,6 +53,35 @@ bool blocked_in_untimed_wait(pid_t pid) {
     return call.number == SYS_ppoll && call.args[2] == 0;
 }
 
+bool blocked_in_write(pid_t pid) {
+    system_call call;
+    return sleeping_in(pid, call) && call.number == SYS_write;
+}
+
+namespace {
+
+// The state letter of /proc/PID/stat, after the name in parentheses (which
+// may hold blanks); 0 for a process that is gone.
+char state_of(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return 0;
+    std::size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+} // namespace
+
+bool is_stopped(pid_t pid) {
+    char state = state_of(pid);
+    return state == 'T' || state == 't';
+}
+
+bool has_ended(pid_t pid) {
+    char state = state_of(pid);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
 unsigned long long held_signals(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     std::string line;

@@ -24,6 +24,17 @@ bool blocked_in_timed_wait(pid_t pid);
 // non-blocking descriptor waits for its byte and the key wait for its key.
 bool blocked_in_untimed_wait(pid_t pid);
 
+// Whether the process is blocked in a write, to any descriptor (such as
+// one to a terminal whose output Ctrl-S has stopped).
+bool blocked_in_write(pid_t pid);
+
+// Whether the process is stopped (by a signal, or for a tracer), as /proc
+// shows its state; one that is gone is not.
+bool is_stopped(pid_t pid);
+
+// Whether the process has ended: gone, or a zombie not yet reaped.
+bool has_ended(pid_t pid);
+
 // The signals that the process holds blocked, as /proc shows its mask
 // (bit n-1 for signal n); 0 when that cannot be read.
 unsigned long long held_signals(pid_t pid);

@@ -20,29 +20,62 @@
 namespace console_io::platform {
 namespace {
 
-// The signals that would end the process by default while the terminal is
-// in single-key mode. With the signal keys off, none of them can come from
-// the keyboard, but any of them can be sent from outside. The faults of the
-// program itself (SIGSEGV and the like) are left alone: the key wait's code
-// raises none of them.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                                  SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL};
-// The signals of job control: the three that stop the process by default,
-// from a shell's suspend, or at a terminal it may not use, and the one that
-// lets it go on.
-constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int ending_count = sizeof ending_signals / sizeof ending_signals[0];
-constexpr int stopping_count = sizeof stopping_signals / sizeof stopping_signals[0];
-constexpr int taken_count = ending_count + stopping_count + 1;
+// What a signal does by default, for the signals the wait takes over
+// while the terminal is in single-key mode. With the signal keys off, none
+// of them comes from the keyboard, but any can be sent from outside.
+enum class action {
+    none,     // not taken: ignored by default, or no handler can take it
+    ending,   // ends the process
+    fault,    // ends it too, and is also how the system reports a fault
+    stopping, // the three stops of job control: a shell's suspend, or a
+              // terminal that the process may not use
+    going_on, // SIGCONT
+};
 
-int taken_signal(int i) {
-    if (i < ending_count) return ending_signals[i];
-    if (i < ending_count + stopping_count) return stopping_signals[i - ending_count];
-    return SIGCONT;
-}
-
-bool is_stopping(int signal_number) {
-    return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
+action default_action(int signal_number) {
+    switch (signal_number) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGABRT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+#ifdef SIGPOLL
+    case SIGPOLL:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGEMT
+    case SIGEMT:
+#endif
+#ifdef SIGLOST
+    case SIGLOST:
+#endif
+        return action::ending;
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS: return action::fault;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: return action::stopping;
+    case SIGCONT: return action::going_on;
+    }
+    // The real-time signals all end the process by default.
+    return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX ? action::ending : action::none;
 }
 
 // The one key wait there is: a program has one thread, and no handler of
@@ -52,37 +85,66 @@ struct wait_state {
     bool looked_after = false; // a single_key_mode lives on a terminal
     bool entered = false;      // single-key settings are on the terminal now
     bool derived = false;      // single_key holds settings derived from saved
-    termios saved{};           // what the terminal is given back
+    // Whether the settings found on the terminal are the user's, to give
+    // back: at the start, and after a stop that the wait carried out
+    // itself, having put the saved ones back first, until single-key mode
+    // is on again.
+    bool adopt_found = false;
+    termios saved{}; // what the terminal is given back
     termios single_key{};
     sigset_t own_mask{}; // the program's signal mask: in force while waiting
     sigset_t held{};     // the same with the taken signals: in force otherwise
-    struct sigaction previous_actions[taken_count] {};
-    bool taken[taken_count]{};
+    struct sigaction previous_actions[NSIG] {};
+    bool taken[NSIG]{};
 };
 wait_state state;
 
-// What the handlers noted and the wait has not carried out yet.
+// What the handlers noted and the wait has not carried out yet, and how
+// many continues have come: a stop noted before the last continue is over.
 volatile sig_atomic_t noted_end = 0;
 volatile sig_atomic_t noted_stop = 0;
 volatile sig_atomic_t noted_continue = 0;
+volatile sig_atomic_t continues = 0;
+volatile sig_atomic_t continues_at_stop = 0;
 
 void note(int signal_number) {
-    if (signal_number == SIGCONT) {
+    switch (default_action(signal_number)) {
+    case action::going_on:
         noted_continue = 1;
-    } else if (is_stopping(signal_number)) {
+        continues = continues + 1;
+        break;
+    case action::stopping:
         noted_stop = signal_number;
-    } else {
-        noted_end = signal_number;
+        continues_at_stop = continues;
+        break;
+    default: noted_end = signal_number;
     }
+}
+
+struct sigaction fault_action {};
+
+// The handler of the faults. A sender (kill, sigqueue, raise) leaves a code
+// of 0 or below; the system's own report of a fault leaves a positive one.
+// The action has been put back to the default on entry (SA_RESETHAND): a
+// fault is not noted, and the faulting instruction, run again on return,
+// ends the process as it would have. A sent one is noted like any other
+// signal, and the handler put in place again.
+void note_sent_fault(int signal_number, siginfo_t* info, void*) {
+    if (info->si_code > 0) return;
+    note(signal_number);
+    ::sigaction(signal_number, &fault_action, nullptr);
 }
 
 void forget_notes() {
     noted_end = 0;
     noted_stop = 0;
     noted_continue = 0;
+    continues_at_stop = continues;
 }
 
 bool anything_noted() { return noted_end != 0 || noted_stop != 0 || noted_continue != 0; }
+
+bool continued_since_stop() { return continues != continues_at_stop; }
 
 bool get_settings(termios& settings) {
     return retry_interrupted([&] { return ::tcgetattr(STDIN_FILENO, &settings); }) == 0;
@@ -120,21 +182,26 @@ void make_single_key(termios& t) {
     t.c_cc[VTIME] = 0;
 }
 
-// Puts single-key mode on the terminal when it is ours, derived from the
-// settings found there now, which become the ones to give back: the user
-// or the shell may have changed them while the process was stopped.
-// Settings that are single-key mode's own already are not taken for the
-// user's; a stop that cannot be caught (SIGSTOP) leaves them there.
+// Puts single-key mode on the terminal when it is ours. After a stop of
+// its own the wait put the saved settings back first, so whatever it finds
+// now the user or the shell left there, and single-key mode is derived from
+// that, which becomes the settings to give back. After any other continue
+// (one without a stop of ours, or after a SIGSTOP, which cannot be caught),
+// what the terminal holds may be single-key mode, or someone else's change
+// to it: single-key mode comes back as it was, and so do the saved
+// settings. Settings that are single-key mode's own already are never
+// taken for the user's.
 void enter() {
     state.entered = false;
     termios now{};
     if (terminal_holder() != holder::us || !get_settings(now)) return;
-    if (!state.derived || !same_settings(now, state.single_key)) {
+    if (state.adopt_found && !(state.derived && same_settings(now, state.single_key))) {
         state.saved = now;
         state.single_key = now;
         make_single_key(state.single_key);
         state.derived = true;
     }
+    state.adopt_found = false;
     state.entered = set_settings(state.single_key);
 }
 
@@ -158,41 +225,87 @@ void install(int signal_number, void (*handler)(int)) {
 // held from here on, and let in only while the wait waits, so that each
 // is noted where the wait can carry it out at once.
 void take_signals() {
+    fault_action.sa_sigaction = note_sent_fault;
+    fault_action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&fault_action.sa_mask);
     sigset_t held_now;
     sigemptyset(&held_now);
-    for (int i = 0; i < taken_count; ++i) {
-        int s = taken_signal(i);
-        state.taken[i] = ::sigaction(s, nullptr, &state.previous_actions[i]) == 0 &&
-                         (state.previous_actions[i].sa_flags & SA_SIGINFO) == 0 &&
-                         state.previous_actions[i].sa_handler == SIG_DFL;
-        if (!state.taken[i]) continue;
+    for (int s = 1; s < NSIG; ++s) {
+        action kind = default_action(s);
+        state.taken[s] = kind != action::none &&
+                         ::sigaction(s, nullptr, &state.previous_actions[s]) == 0 &&
+                         (state.previous_actions[s].sa_flags & SA_SIGINFO) == 0 &&
+                         state.previous_actions[s].sa_handler == SIG_DFL;
+        if (!state.taken[s]) continue;
         sigaddset(&held_now, s);
-        install(s, note);
+        if (kind == action::fault) {
+            ::sigaction(s, &fault_action, nullptr);
+        } else {
+            install(s, note);
+        }
     }
     ::sigprocmask(SIG_BLOCK, &held_now, &state.own_mask);
     ::sigprocmask(SIG_BLOCK, nullptr, &state.held);
 }
 
 void give_back_signals() {
-    for (int i = 0; i < taken_count; ++i) {
-        if (state.taken[i]) ::sigaction(taken_signal(i), &state.previous_actions[i], nullptr);
-        state.taken[i] = false;
+    for (int s = 1; s < NSIG; ++s) {
+        if (state.taken[s]) ::sigaction(s, &state.previous_actions[s], nullptr);
+        state.taken[s] = false;
+    }
+}
+
+// A process that is not the leader of its process group stops the whole
+// group, as the shell's own suspend would: a shell waits for its job, not
+// for one process of it, and would never learn of the stop otherwise.
+bool stops_its_group() { return ::getpgrp() != ::getpid(); }
+
+void send_stop(int signal_number) {
+    if (stops_its_group()) {
+        ::kill(0, signal_number);
+    } else {
+        ::raise(signal_number);
     }
 }
 
 // Stops by the signal's own default action, so that the shell sees the
-// stop it expects, then takes the signal over again. The stop happens in
-// the unblocking; when no shell is left to continue an orphaned process
-// group, the system drops the stop and this returns at once.
-void stop_by(int signal_number) {
-    install(signal_number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    ::raise(signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
-    install(signal_number, note);
+// stop it expects, then takes the signal over again; gives whether the
+// process stopped and was continued. The stop happens in the unblocking.
+// A continue that comes after the stop signal calls the stop off, as the
+// system itself does, however close behind it comes: from the start, each
+// continue is let in and counted as it comes (generating the stop again
+// would discard one left pending), and a stop signal made pending here is
+// dropped again if a continue was counted meanwhile; one that comes later
+// still drops it itself. When no shell is left to continue an orphaned
+// process group, the system drops the stop and this returns at once.
+bool stop_by(int signal_number) {
+    sigset_t with_continues = state.held;
+    sigdelset(&with_continues, SIGCONT);
+    ::sigprocmask(SIG_SETMASK, &with_continues, nullptr);
+    bool stopped = false;
+    if (!continued_since_stop()) {
+        install(signal_number, SIG_DFL);
+        send_stop(signal_number);
+        if (continued_since_stop()) {
+            // Ignoring a pending signal drops it; the rest of the group,
+            // stopped on our behalf, goes on too.
+            install(signal_number, SIG_IGN);
+            if (stops_its_group()) ::kill(0, SIGCONT);
+        } else {
+            sigset_t just_this;
+            sigemptyset(&just_this);
+            sigaddset(&just_this, signal_number);
+            ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+            ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+            stopped = continued_since_stop();
+            // Continued alone, by a sender who did not know of the group:
+            // the rest of it, stopped on our behalf, goes on with us.
+            if (stopped && stops_its_group()) ::kill(0, SIGCONT);
+        }
+        install(signal_number, note);
+    }
+    ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
+    return stopped;
 }
 
 // Puts the terminal back and hands every signal back, then lets this one
@@ -214,7 +327,9 @@ void settle() {
         int s = noted_stop;
         noted_stop = 0;
         leave();
-        stop_by(s);
+        if (stop_by(s)) state.adopt_found = true;
+        // Whether it stopped or the stop was called off, single-key mode
+        // comes back.
         noted_continue = 1;
     }
     if (noted_continue != 0) {
@@ -251,26 +366,26 @@ private:
     long long at_ = -1;
 };
 
-// One read of one byte. In the background the read itself asks the
-// system, with the taken signals let in: it stops the process group with
-// SIGTTIN, as any background read does, which the handler notes, or it
-// fails with EIO where the group may not stop. A byte, the end, a failure,
-// or 'again' for a read to be tried once more.
+// One read of one byte, with the taken signals let in, so that a signal
+// always ends or stops the process, even in a read that waits: in the
+// background the read itself asks the system, and stops the process group
+// with SIGTTIN, as any background read does, which the handler notes, or
+// fails with EIO where the group may not stop; in the foreground another
+// reader of the terminal may have taken the byte that made it ready. (A
+// signal that comes between the look at the notes and the read is carried
+// out once the read returns.) A byte, the end, a failure, or 'again' for a
+// read to be tried once more.
 constexpr int again = -3;
 
-int read_one(bool in_background) {
+int read_one() {
     unsigned char byte = 0;
     ssize_t n = -1;
-    if (in_background) {
-        ::sigprocmask(SIG_SETMASK, &state.own_mask, nullptr);
-        errno = EINTR;
-        if (!anything_noted()) n = ::read(STDIN_FILENO, &byte, 1);
-        int error = errno;
-        ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
-        errno = error;
-    } else {
-        n = ::read(STDIN_FILENO, &byte, 1);
-    }
+    ::sigprocmask(SIG_SETMASK, &state.own_mask, nullptr);
+    errno = EINTR;
+    if (!anything_noted()) n = ::read(STDIN_FILENO, &byte, 1);
+    int error = errno;
+    ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
+    errno = error;
     if (n == 1) return byte;
     if (n == 0) return no_byte;
     return errno == EINTR || not_ready(errno) ? again : read_failed;
@@ -284,7 +399,7 @@ int read_looked_after(const deadline& limit) {
     for (;;) {
         settle();
         if (terminal_holder() == holder::another_job) {
-            int c = read_one(true);
+            int c = read_one();
             if (c != again) return c;
             continue;
         }
@@ -298,7 +413,7 @@ int read_looked_after(const deadline& limit) {
         if (ready == 0) return no_byte;
         // Ready, yet no byte on a non-blocking descriptor: someone else
         // took it, and the wait goes on for what is left of the limit.
-        int c = read_one(false);
+        int c = read_one();
         if (c != again) return c;
     }
 }
@@ -325,6 +440,7 @@ single_key_mode::single_key_mode() noexcept {
     take_signals();
     state.looked_after = true;
     state.derived = false;
+    state.adopt_found = true;
     enter();
     active_ = true;
 }
@@ -335,10 +451,16 @@ single_key_mode::~single_key_mode() {
     give_back_signals();
     state.looked_after = false;
     // A signal noted but not carried out yet acts now, by the action it
-    // has again, and so does one still held.
-    int unsettled = noted_end != 0 ? noted_end : noted_stop;
+    // has again, and so does one still held; a stop that a continue has
+    // called off is over.
+    int unsettled = noted_end;
+    if (unsettled == 0 && !continued_since_stop()) unsettled = noted_stop;
     forget_notes();
-    if (unsettled != 0) ::raise(unsettled);
+    if (unsettled != 0 && default_action(unsettled) == action::stopping) {
+        send_stop(unsettled);
+    } else if (unsettled != 0) {
+        ::raise(unsettled);
+    }
     ::sigprocmask(SIG_SETMASK, &state.own_mask, nullptr);
 }
 

@@ -32,13 +32,18 @@ int read_input_byte_within(int milliseconds) noexcept;
 // foreground, and is always ours to change.
 //
 // The signals that would end or stop the process meanwhile are noted by
-// their handlers and carried out by the wait itself: an ending signal puts
-// the settings back, then ends the process as it would have; a stop
-// (SIGTSTP, SIGTTIN, SIGTTOU) puts them back, then stops. Each continue in
-// the foreground reads the settings afresh, as the user or the shell may
-// have changed them meanwhile, and enters single-key mode from them; they
-// are then the ones to give back. When standard input is not a terminal,
-// nothing changes and active() is false.
+// their handlers and carried out by the wait itself: any signal whose
+// default ends the process (a fault only when it is sent: the system's
+// own report of a fault still ends the process at once) puts the settings
+// back, then ends the process as it would have; a stop (SIGTSTP, SIGTTIN,
+// SIGTTOU) puts them back, then stops, the whole process group when the
+// process is not its leader, unless a continue came after it. Each continue
+// in the foreground after a stop of the wait's own reads the settings
+// afresh, as the user or the shell may have changed them meanwhile, and
+// enters single-key mode from them; they are then the ones to give back.
+// Any other continue (after SIGSTOP, or without a stop) enters single-key
+// mode again from the settings saved before. When standard input is not a
+// terminal, nothing changes and active() is false.
 class single_key_mode {
 public:
     single_key_mode() noexcept;

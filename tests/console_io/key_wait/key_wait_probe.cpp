@@ -12,6 +12,8 @@
 // program started with hang-ups ignored does. With the argument alarms it
 // has a SIGALRM handler of its own, as a library user may, and a timer that
 // fires it every 5 ms from the start, so that every wait is cut short.
+// With fault-in-alarm-handler its SIGALRM handler meets a real fault (a
+// write through a null pointer).
 
 #include "console_io/console.h"
 #include "console_io/key_wait.h"
@@ -76,11 +78,17 @@ void start_alarms() {
     ::setitimer(ITIMER_REAL, &every, nullptr);
 }
 
+int* volatile nowhere = nullptr;
+
+void fault(int) { *nowhere = 1; }
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "ignore-hangup") == 0) std::signal(SIGHUP, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "alarms") == 0) start_alarms();
+    if (argc > 1 && std::strcmp(argv[1], "fault-in-alarm-handler") == 0)
+        std::signal(SIGALRM, fault);
 
     std::int16_t n = 0;
     console_io::standard_console().in >> n;

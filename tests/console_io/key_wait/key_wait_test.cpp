@@ -322,6 +322,9 @@ TEST_F(KeyWaitAtTerminal, FlushesNothing) {
 struct signal_case {
     const char* name;
     int number;
+    // The sanitizers' run-time has a handler of its own for it, which the
+    // key wait leaves alone, as any handler the program has.
+    bool sanitizers_take = false;
 };
 
 void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
@@ -332,19 +335,38 @@ class SignalDuringWait : public KeyWaitAtTerminal,
 // A signal from outside ends the program as it would have, but only after
 // the terminal is back in its own settings.
 TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
+    if (CONSOLE_IO_SANITIZED && GetParam().sanitizers_take)
+        GTEST_SKIP() << "the sanitizers take it";
     ASSERT_NO_FATAL_FAILURE(start());
     tty->signal(GetParam().number);
     EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(GetParam().number));
     EXPECT_EQ(describe_settings(tty->settings()), describe_settings(before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWait,
-                         ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
-                                           signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
-                                           signal_case{"Alarm", SIGALRM},
-                                           signal_case{"User1", SIGUSR1},
-                                           signal_case{"CpuLimit", SIGXCPU}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every signal whose default ends the process, the faults among them
+// (sent, not met), and the real-time signals.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalDuringWait,
+    ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
+                      signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
+                      signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
+                      signal_case{"CpuLimit", SIGXCPU}, signal_case{"Power", SIGPWR},
+                      signal_case{"Abort", SIGABRT}, signal_case{"StackFault", SIGSTKFLT},
+                      signal_case{"SentSegv", SIGSEGV, true}, signal_case{"SentBus", SIGBUS, true},
+                      signal_case{"SentFpe", SIGFPE, true}, signal_case{"SentIll", SIGILL},
+                      signal_case{"SentTrap", SIGTRAP}, signal_case{"SentSys", SIGSYS},
+                      signal_case{"RealTimeFirst", SIGRTMIN},
+                      signal_case{"RealTimeLast", SIGRTMAX}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real fault during the wait, in a handler of the program's own, still
+// ends the process by that signal at once, not taken for one sent.
+TEST_F(KeyWaitAtTerminal, ARealFaultStillEndsTheProcess) {
+    if (CONSOLE_IO_SANITIZED) GTEST_SKIP() << "the sanitizers take the faults";
+    ASSERT_NO_FATAL_FAILURE(start({"fault-in-alarm-handler"}));
+    tty->signal(SIGALRM);
+    EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(SIGSEGV));
+}
 
 // A program that ignores hang-ups goes on ignoring them during the wait.
 TEST_F(KeyWaitAtTerminal, LeavesAnIgnoredSignalIgnored) {
