@@ -14,7 +14,7 @@
 #include "console_io/in_stream.h"
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
-#include "reals/decimal_scale.h"
+#include "reals/real_value.h"
 #include "support/hardware_ext80.h"
 
 #include <bit>

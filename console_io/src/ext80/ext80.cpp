@@ -29,8 +29,7 @@ std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_sta
     bool nan_a = is_nan_class(ka);
     bool nan_b = is_nan_class(kb);
     if (!nan_a && !nan_b) return std::nullopt;
-    if (ka == operand::signalling_nan || kb == operand::signalling_nan)
-        status.raised |= fp_invalid;
+    if (ka == operand::signalling_nan || kb == operand::signalling_nan) status.raised |= fp_invalid;
     if (!nan_b) return quieted(a);
     if (!nan_a) return quieted(b);
     // Two NaNs: a quiet one wins over a signalling one; of two of a kind,
@@ -40,8 +39,14 @@ std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_sta
     return quieted(is_negative(a) ? b : a);
 }
 
-ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
-                         std::uint64_t extra, fp_status& status) {
+} // namespace console_io::ext80_detail
+
+namespace console_io {
+
+using namespace ext80_detail;
+
+ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                         fp_status& status) {
     if (exp > 0) {
         // Only overflow is left to decide: exp is 0x7FFE or more.
         if (exp == ext80_max_exp - 1) {
@@ -74,4 +79,4 @@ ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
     return pack(sign, static_cast<std::uint32_t>(sig >> 63), sig);
 }
 
-} // namespace console_io::ext80_detail
+} // namespace console_io

@@ -53,12 +53,8 @@ inline constexpr ext80 ext80_ten{ext80_bias + 3, 0xA000000000000000u};
 constexpr bool is_negative(ext80 a) { return (a.sign_exp & 0x8000u) != 0; }
 constexpr std::uint16_t biased_exp(ext80 a) { return a.sign_exp & 0x7FFFu; }
 constexpr bool is_zero(ext80 a) { return biased_exp(a) == 0 && a.sig == 0; }
-constexpr bool is_infinite(ext80 a) {
-    return biased_exp(a) == ext80_max_exp && (a.sig << 1) == 0;
-}
-constexpr bool is_nan(ext80 a) {
-    return biased_exp(a) == ext80_max_exp && (a.sig << 1) != 0;
-}
+constexpr bool is_infinite(ext80 a) { return biased_exp(a) == ext80_max_exp && (a.sig << 1) == 0; }
+constexpr bool is_nan(ext80 a) { return biased_exp(a) == ext80_max_exp && (a.sig << 1) != 0; }
 constexpr ext80 negate(ext80 a) {
     return {static_cast<std::uint16_t>(a.sign_exp ^ 0x8000u), a.sig};
 }
@@ -114,6 +110,46 @@ float narrow(ext80 a, fp_status& status);
 // it with its sign; everything else is narrowed as by `narrow`. Raises
 // nothing: a value read is never infinite and never a NaN.
 float narrow_clamped(ext80 a);
+
+// The encoding of sign × sig × 2^(exp_field − ext80_bias − 63), the fields
+// put together as they are.
+constexpr ext80 pack(bool sign, std::uint32_t exp_field, std::uint64_t sig) {
+    return {static_cast<std::uint16_t>((sign ? 0x8000u : 0u) | exp_field), sig};
+}
+
+// The part of `round_pack` for results whose exponent is outside 1..0x7FFD:
+// those that may overflow and those that are tiny.
+ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                         fp_status& status);
+
+// round_pack for a result whose exponent lies in 1..0x7FFD, where a carry
+// out of the significand cannot overflow and the result is normal: the
+// common case of every operation, and all of Real reading's integer
+// scaling, whose results lie between 10^-27 and 2^154.
+inline ext80 round_pack_normal(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                               fp_status& status) {
+    assert(static_cast<std::uint32_t>(exp) - 1u < 0x7FFDu && (sig >> 63) != 0);
+    status.raised |= extra != 0 ? fp_inexact : 0u;
+    std::uint64_t rounded = sig + round_increment(sig, extra);
+    // A carry out of 1.11...1 leaves 0, the one result without the integer
+    // bit; the value is the next power of two. Told by that bit, not by a
+    // comparison, so that the compiler makes no branch on the coin toss of
+    // the rounding.
+    std::uint64_t carry = (rounded >> 63) ^ 1u;
+    return pack(sign, static_cast<std::uint32_t>(exp) + static_cast<std::uint32_t>(carry),
+                rounded | carry << 63);
+}
+
+// Rounds sign × (sig + extra / 2^64) × 2^(exp − ext80_bias − 63) once to
+// the format, to nearest, ties to even, and raises what the rounding calls
+// for. Requires the integer bit of sig set; exp may be any value. The one
+// rounding of every operation.
+inline ext80 round_pack(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                        fp_status& status) {
+    if (static_cast<std::uint32_t>(exp) - 1u >= 0x7FFDu) [[unlikely]]
+        return round_pack_extreme(sign, exp, sig, extra, status);
+    return round_pack_normal(sign, exp, sig, extra, status);
+}
 
 // The magnitude bits of single precision nearest to sig × 2^(float_exp −
 // 127 − 63), ties to even; requires the integer bit of sig set and 1 <=

@@ -36,8 +36,7 @@ using namespace ext80_detail;
     // rounding to nearest.
     uint128 diff = big - small;
     if (diff == 0) return ext80_zero;
-    std::uint64_t high = high_half(diff);
-    int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low_half(diff));
+    int shift = countl_zero128(diff);
     diff <<= shift;
     return round_pack(x.sign, x.exp - shift, high_half(diff), low_half(diff), status);
 }

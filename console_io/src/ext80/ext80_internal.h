@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the operations of the software extended type share: the unpacked
 // form they compute in, the sorting of operands into the classes that need
-// no arithmetic, the answers for NaN operands, and the one rounding step.
-// The 128-bit integer steps they build on are in wide_int.h. Private to
-// the extended type: only the files of this folder include it.
+// no arithmetic and the answers for NaN operands. The one rounding step,
+// round_pack, is in ext80.h, since Real reading rounds through it too; the
+// 128-bit integer steps are in wide_int.h. Private to the extended type:
+// only the files of this folder include it.
 #pragma once
 
 #include "ext80/ext80.h"
@@ -65,10 +66,6 @@ inline unpacked unpack(ext80 a) {
     return {a.sig << shift, exp - shift, is_negative(a)};
 }
 
-constexpr ext80 pack(bool sign, std::uint32_t exp_field, std::uint64_t sig) {
-    return {static_cast<std::uint16_t>((sign ? 0x8000u : 0u) | exp_field), sig};
-}
-
 constexpr ext80 signed_zero(bool sign) { return pack(sign, 0, 0); }
 constexpr ext80 signed_infinity(bool sign) { return pack(sign, ext80_max_exp, integer_bit); }
 
@@ -83,28 +80,6 @@ std::optional<ext80> nan_result(ext80 a, operand ka, ext80 b, operand kb, fp_sta
 inline ext80 invalid(fp_status& status) {
     status.raised |= fp_invalid;
     return default_nan;
-}
-
-// The part of `round_pack` for results whose exponent is outside 1..0x7FFD:
-// those that may overflow and those that are tiny.
-ext80 round_pack_extreme(bool sign, std::int32_t exp, std::uint64_t sig,
-                         std::uint64_t extra, fp_status& status);
-
-// Rounds sign × (sig + extra / 2^64) × 2^(exp − ext80_bias − 63) once to
-// the format, to nearest, ties to even, and raises what the rounding calls
-// for. Requires the integer bit of sig set; exp may be any value.
-inline ext80 round_pack(bool sign, std::int32_t exp, std::uint64_t sig,
-                        std::uint64_t extra, fp_status& status) {
-    // Below 0x7FFE a carry out of the significand cannot overflow, and from
-    // 1 up the result is normal, so the common case needs no further test.
-    if (static_cast<std::uint32_t>(exp) - 1u >= 0x7FFDu) [[unlikely]]
-        return round_pack_extreme(sign, exp, sig, extra, status);
-    status.raised |= extra != 0 ? fp_inexact : 0u;
-    std::uint64_t rounded = sig + round_increment(sig, extra);
-    // A carry out of 1.11...1 leaves 0; the value is the next power of two.
-    std::uint64_t carry = rounded < sig ? 1u : 0u;
-    return pack(sign, static_cast<std::uint32_t>(exp) + static_cast<std::uint32_t>(carry),
-                rounded | carry << 63);
 }
 
 } // namespace console_io::ext80_detail

@@ -6,6 +6,38 @@
 #include <cassert>
 
 namespace console_io {
+namespace {
+
+// The largest power of ten within the extended range (about 1.19e4932).
+constexpr std::uint64_t largest_finite_power = 4932;
+
+} // namespace
+
+ext80 scale_decimal(ext80 digits, std::int64_t exponent) {
+    assert(!is_negative(digits) && !is_infinite(digits) && !is_nan(digits));
+    // A zero digit string is zero whatever its exponent: 0e5000 must not
+    // become 0 × infinity, an invalid operation.
+    if (is_zero(digits) || exponent == 0) return digits;
+
+    // A product beyond the range is an infinity, which narrowing clamps as
+    // too large; a quotient below it underflows gradually, untrapped. So
+    // the flags of the powers and of the scaling are of no interest.
+    fp_status ignored;
+    std::uint64_t n = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
+                                   : static_cast<std::uint64_t>(exponent);
+    ext80 power = n <= tabled_power_limit ? tabled_power_of_ten(static_cast<int>(n))
+                                          : power_of_ten(n, ignored);
+    if (exponent > 0) return mul(digits, power, ignored);
+    if (is_infinite(power)) {
+        // The digits are within the range, so digits / 10^n is below 0.12
+        // even when 10^n is not: a string of nearly 4932 digits with an
+        // exponent just past -4932 is about 0.1, not the zero that a divide
+        // by infinity would give. Divide in two steps, both finite.
+        ext80 part = div(digits, power_of_ten(largest_finite_power, ignored), ignored);
+        return div(part, power_of_ten(n - largest_finite_power, ignored), ignored);
+    }
+    return div(digits, power, ignored);
+}
 
 // A digit string of 64 bits at most meets single precision only with an
 // exponent from -64 to 38. With 10^39 or more even the digit 1 is beyond the

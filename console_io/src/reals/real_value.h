@@ -4,11 +4,13 @@
 // the largest finite value. The digit loop hands its digits over in a
 // digit_fold. The common case, digits that fit 64 bits and an exact power
 // of ten, is inline here, so that the read keeps its digits in registers;
-// the rare cases are in real_value.cpp.
+// the rare cases are in real_value.cpp. The powers of ten themselves are
+// in decimal_scale.h.
 #pragma once
 
 #include "ext80/ext80.h"
 #include "ext80/single.h"
+#include "ext80/wide_int.h"
 #include "reals/decimal_scale.h"
 
 #include <bit>
@@ -33,6 +35,14 @@ struct digit_fold {
     ext80 value{}; // the value once it is wide
 };
 
+// digits × 10^exponent: one multiply by power_of_ten(exponent), or one
+// divide by power_of_ten(-exponent). Requires digits to be finite and not
+// negative. A zero stays zero, a result too large for the format becomes an
+// infinity, one too small a denormal or zero; nothing is raised. A divisor
+// beyond the range is taken in two finite steps, so that digits / 10^n
+// stays right where it is within the range.
+ext80 scale_decimal(ext80 digits, std::int64_t exponent);
+
 // digits × 10^exponent with its sign, narrowed with clamping, for a digit
 // string of 64 bits at most and an exponent beyond the exact powers of ten.
 float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negative);
@@ -40,6 +50,64 @@ float narrow_scaled_64(std::uint64_t digits, std::int64_t exponent, bool negativ
 // digits × 10^exponent with its sign, narrowed with clamping, for a digit
 // string folded in extended precision.
 float narrow_scaled_wide(ext80 digits, std::int64_t exponent, bool negative);
+
+// digits × 10^k for 0 <= k <= 27 and digits > 0: the product digits × 5^k
+// is exact in 128 bits, and rounding it once to 64 bits is what the
+// extended multiply by the exact 10^k does; the factor 2^k only moves the
+// exponent, and no result comes near the ends of the range.
+inline ext80 multiply_exact_power(std::uint64_t digits, int k) {
+    assert(digits > 0 && k >= 0 && k <= small_exponent_limit);
+    uint128 p = static_cast<uint128>(digits) * powers_of_five[static_cast<std::size_t>(k)];
+    int zeros = countl_zero128(p); // p > 0, below 2^127
+    p <<= zeros;
+    fp_status ignored; // exact or inexact, nothing else
+    return round_pack_normal(false, ext80_bias + 127 - zeros + k, high_half(p), low_half(p),
+                             ignored);
+}
+
+// digits / 10^k for 1 <= k <= 27 and digits > 0, as digits / 5^k × 2^-k.
+// The dividend is shifted so that the quotient q has exactly 64 bits; the
+// exact quotient is q + r / 5^k. A tie cannot happen, since 5^k is odd, so
+// the bits below the last place need only tell above the midpoint
+// (2r > 5^k) from below it, and exact from inexact.
+inline ext80 divide_exact_power(std::uint64_t digits, int k) {
+    assert(digits > 0 && k >= 1 && k <= small_exponent_limit);
+    std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
+    // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
+    // one more bit of shift when the quotient would be below 2^63, which is
+    // when the digits moved up to bit 63 are below 5^k moved up to bit 63.
+    int digits_zeros = std::countl_zero(digits);
+    int d_zeros = std::countl_zero(d); // at least 1, as 5^27 < 2^63
+    std::uint64_t top = digits << digits_zeros;
+    int below = top < (d << d_zeros) ? 1 : 0;
+    int t = 63 - d_zeros + digits_zeros + below;
+    // digits × 2^t is top × 2^s with 0 <= s <= 63, in two halves.
+    int s = 63 - d_zeros + below;
+    std::uint64_t high = (top >> 1) >> (63 - s);
+    std::uint64_t low = top << s;
+    std::uint64_t r;
+    std::uint64_t q = divide_128(high, low, d, r);
+    // Below the midpoint r < 5^k / 2 < 2^62 stands for the bits below the
+    // last place, under half a unit; above it all ones do. As d and 2r are
+    // below 2^64, d - 2r wraps to its top bit exactly when 2r > d: the mask
+    // comes from arithmetic, not a comparison, so that the compiler makes
+    // no branch on this coin toss.
+    std::uint64_t above = (d - 2 * r) >> 63;
+    std::uint64_t extra = (0 - above) | r;
+    fp_status ignored; // exact or inexact, nothing else
+    return round_pack_normal(false, ext80_bias + 63 - t - k, q, extra, ignored);
+}
+
+// scale_decimal for a digit string that fits 64 bits, when the power of ten
+// is exact: bit for bit scale_decimal(from_unsigned(digits), exponent), with
+// the product or quotient worked out in integer arithmetic. Requires
+// digits > 0 and -27 <= exponent <= 27; the result lies between 10^-27 and
+// 2^154.
+inline ext80 scale_decimal_small(std::uint64_t digits, int exponent) {
+    assert(exponent >= -small_exponent_limit && exponent <= small_exponent_limit);
+    return exponent >= 0 ? multiply_exact_power(digits, exponent)
+                         : divide_exact_power(digits, -exponent);
+}
 
 // narrow_clamped for a value of scale_decimal_small, which lies between
 // 10^-27 and 2^154: far above the denormals of single precision, so its 64
