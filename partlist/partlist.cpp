@@ -7,7 +7,6 @@
 #include <cstdint>
 
 using console_io::end_line;
-using console_io::format_integer;
 using console_io::out_stream;
 
 namespace {
@@ -24,10 +23,6 @@ static_assert(most_parts >= 1 && most_parts <= 32767);
 // stack: 64 KiB there would not survive a small stack limit.
 integer ar[most_parts + 1];
 
-// A part's text, at most "-32768", and its blank.
-constexpr std::size_t part_text_size = 7;
-constexpr int parts_per_run = 8;
-
 integer wrap(int v) { return static_cast<integer>(static_cast<std::uint16_t>(v)); }
 
 // Turns a into the next partition: the part at c goes up by one, the parts
@@ -42,26 +37,7 @@ void genvar(integer* a, integer qty, integer c, integer n) {
 
 // Prints parts 1 to qty on one line, each followed by a blank.
 void viewvar(out_stream& out, const integer* a, integer qty) {
-    if (out.unit_buffered()) {
-        // At a terminal every part and every blank is an insertion of its
-        // own, written at once.
-        for (int i = 1; i <= qty; ++i) out << a[i] << ' ';
-    } else {
-        // Elsewhere the parts go in a run at a time, each run one formatted
-        // insertion, so that the place in the buffer stays in a register
-        // across the run.
-        for (int i = 1; i <= qty; i += parts_per_run) {
-            int last = qty - i < parts_per_run ? qty : i + parts_per_run - 1;
-            out.insert_formatted<parts_per_run * part_text_size>([a, i, last](char* text) noexcept {
-                char* p = text;
-                for (int j = i; j <= last; ++j) {
-                    p += format_integer(a[j], p);
-                    *p++ = ' ';
-                }
-                return static_cast<std::size_t>(p - text);
-            });
-        }
-    }
+    for (int i = 1; i <= qty; ++i) out << a[i] << ' ';
     out << end_line;
 }
 
@@ -82,12 +58,13 @@ int run_partlist(console_io::console& io) {
     if (!(io.in >> k).good()) return refuse_read(io, "partlist", "k, the number of parts");
     if (k < 0) {
         return refuse(io, "partlist",
-                      console_io::message() << "the number of parts must not be negative, not " << k);
+                      console_io::message()
+                          << "the number of parts must not be negative, not " << k);
     }
     if (k > most_parts) {
         return refuse(io, "partlist",
-                      console_io::message() << "the number of parts must be at most " << most_parts
-                                            << ", not " << k);
+                      console_io::message()
+                          << "the number of parts must be at most " << most_parts << ", not " << k);
     }
 
     // Element 1 is cleared even for k = 0, where the first genvar still

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The text of an Integer: decimal digits without leading zeros, a minus sign
 // in front of a negative value, nothing in front of zero or a positive one.
-// A program prints Integers through the output stream: one at a time with
-// <<, or a run of them as one formatted insertion (out_stream's
-// insert_formatted) whose formatter writes each with format_integer.
+// A program prints Integers through the output stream with <<, which
+// formats them straight into its buffer with format_integer.
 #pragma once
 
 #include <cassert>

@@ -32,10 +32,17 @@ public:
     out_stream(const out_stream&) = delete;
     out_stream& operator=(const out_stream&) = delete;
 
-    out_stream& operator<<(const char* text) noexcept {
-        return insert(text, std::strlen(text));
+    out_stream& operator<<(const char* text) noexcept { return insert(text, std::strlen(text)); }
+    out_stream& operator<<(char c) noexcept {
+        std::size_t at = used_;
+        if (fits_fast(at, 1)) {
+            buffer_[at] = c;
+            used_ = at + 1;
+        } else {
+            insert_slowly(c);
+        }
+        return *this;
     }
-    out_stream& operator<<(char c) noexcept { return insert(&c, 1); }
     out_stream& operator<<(std::int16_t value) noexcept {
         return insert_formatted<integer_text_size>(
             [value](char* text) noexcept { return format_integer(value, text); });
@@ -45,22 +52,22 @@ public:
     }
 
     // One insertion of n bytes: buffered, then flushed if unit buffering is on.
+    //
+    // The common case, text that fits a buffered stream in good state,
+    // costs one comparison. There, as in insert_formatted, the place in the
+    // buffer is read once before the text is stored and written once
+    // after: the text's bytes may alias any member, so a member read after
+    // them would come back from memory, and a run of insertions, such as
+    // a line of Integers each followed by a blank, would wait on each such
+    // load in turn. Read once, the place stays in a register across the run.
     out_stream& insert(const char* bytes, std::size_t n) noexcept {
-        // The common case, text that fits a buffered stream in good state,
-        // costs one comparison.
-        if (n <= fast_room()) {
-            std::memcpy(buffer_ + used_, bytes, n);
-            used_ += n;
-            return *this;
-        }
-        if (failed()) return *this;
-        if (n <= buffer_size - used_) {
-            if (n != 0) std::memcpy(buffer_ + used_, bytes, n);
-            used_ += n;
+        std::size_t at = used_;
+        if (fits_fast(at, n)) {
+            std::memcpy(buffer_ + at, bytes, n);
+            used_ = at + n;
         } else {
-            overflow(bytes, n);
+            insert_slowly(bytes, n);
         }
-        if (unit_buffered_) flush();
         return *this;
     }
 
@@ -73,13 +80,15 @@ public:
     // would be.
     template <std::size_t most, class Format>
     out_stream& insert_formatted(Format format) noexcept {
-        if (most <= fast_room()) {
-            std::size_t n = format(buffer_ + used_);
+        std::size_t at = used_;
+        if (fits_fast(at, most)) {
+            std::size_t n = format(buffer_ + at);
             assert(n <= most);
-            used_ += n;
-            return *this;
+            used_ = at + n;
+        } else {
+            insert_through_local<most>(format);
         }
-        return insert_through_local<most>(format);
+        return *this;
     }
 
     // Hands everything buffered to the sink; an empty buffer costs nothing.
@@ -102,22 +111,27 @@ public:
     int error() const noexcept { return error_; }
 
 private:
-    // The room that insertions may fill without further checks: none while
-    // unit buffering is on or once the stream has failed.
-    std::size_t fast_room() const noexcept {
-        return used_ < fast_limit_ ? fast_limit_ - used_ : 0;
-    }
+    // Whether n more bytes, with `at` bytes buffered, fit the room that
+    // insertions may fill without further checks: none while unit
+    // buffering is on or once the stream has failed. `at` is at most
+    // buffer_size and n the size of a text in memory, so the sum cannot
+    // wrap.
+    bool fits_fast(std::size_t at, std::size_t n) const noexcept { return at + n <= fast_limit_; }
 
     // The rare path of insert_formatted, kept out of line, so that every
     // insertion of a number costs one comparison and its formatting inline.
     template <std::size_t most, class Format>
-    [[gnu::noinline]] out_stream& insert_through_local(Format format) noexcept {
+    [[gnu::noinline]] void insert_through_local(Format format) noexcept {
         char text[most];
         std::size_t n = format(text);
         assert(n <= most);
-        return insert(text, n);
+        insert(text, n);
     }
 
+    // The rest of insert: at a terminal, on a failed stream, or where the
+    // text does not fit the room left.
+    void insert_slowly(const char* bytes, std::size_t n) noexcept;
+    void insert_slowly(char c) noexcept;
     void overflow(const char* bytes, std::size_t n) noexcept;
     // Empties the buffer into the sink, its line feeds in the stream's
     // line-end form; on a failed stream it only empties it.
@@ -130,7 +144,7 @@ private:
     line_end ends_;
     bool unit_buffered_;
     int error_ = 0;
-    std::size_t fast_limit_; // buffer_size, or 0 (see fast_room)
+    std::size_t fast_limit_; // buffer_size, or 0 (see fits_fast)
     std::size_t used_ = 0;
     char buffer_[buffer_size];
 };

@@ -9,6 +9,19 @@ out_stream::out_stream(byte_sink& sink, line_end ends) noexcept
     : sink_(sink), ends_(ends), unit_buffered_(sink.is_char_device()),
       fast_limit_(unit_buffered_ ? 0 : buffer_size) {}
 
+void out_stream::insert_slowly(const char* bytes, std::size_t n) noexcept {
+    if (failed()) return;
+    if (n <= buffer_size - used_) {
+        if (n != 0) std::memcpy(buffer_ + used_, bytes, n);
+        used_ += n;
+    } else {
+        overflow(bytes, n);
+    }
+    if (unit_buffered_) flush();
+}
+
+void out_stream::insert_slowly(char c) noexcept { insert_slowly(&c, 1); }
+
 // Text longer than the room left: fill the buffer to its 512 bytes, hand it
 // over, and go on with the rest, so that the sink always receives whole
 // blocks while more text follows.

@@ -118,6 +118,21 @@ TEST(OutStream, AFailedWriteFailsTheStreamForGood) {
     EXPECT_EQ(sink.all(), "first");
 }
 
+// A write that fails inside a long insertion leaves the rest of it in the
+// buffer; the Integers and blanks after it must neither be written nor
+// land beyond the buffer's end.
+TEST(OutStream, AFailureInsideALongInsertionStopsEveryLaterInsertion) {
+    fake_sink sink;
+    sink.fail_after = 0;
+    out_stream out(sink, line_end::lf);
+    out << std::string(1300, 'z').c_str();
+    ASSERT_TRUE(out.failed());
+    for (int i = 0; i < 200; ++i) out << std::int16_t{-32768} << ' ';
+    out << end_line;
+    EXPECT_EQ(sink.calls, 1);
+    EXPECT_EQ(sink.all(), "");
+}
+
 TEST(OutStream, AWriteThatMovesNothingIsAFailure) {
     fake_sink sink;
     sink.fail_after = 0;
