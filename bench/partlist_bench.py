@@ -8,8 +8,9 @@ every program once, in an order that rotates from round to round, and the
 ratio partlist / peer is taken within the round; the table shows the median
 of those ratios. Output goes to a regular file or to a pipe that this script
 drains, never to /dev/null, which partlist treats as a terminal. Start-up is
-timed on "5 1" over many starts against an empty static C program. With
-strace installed, the system calls of one run of each program are counted.
+timed on "5 1" over many starts against the hand-written peer and an empty
+static C program. With strace installed, the system calls of one run of
+each program are counted.
 
 Usage: partlist_bench.py [--build DIR] [--rounds N] [--starts N] [--no-strace]
 DIR is a build tree configured with -DCONSOLE_IO_BENCHMARKS=ON, best in
@@ -35,9 +36,9 @@ PEERS = ["partlist_write", "partlist_stdio", "partlist_iostream"]
 
 # Most that partlist may take relative to a peer: (peer, workload) -> limit.
 TARGETS = {
-    ("partlist_write", "170 6"): 1.05,
-    ("partlist_write", "155 99"): 1.05,
-    ("empty", STARTUP_INPUT): 1.05,
+    ("partlist_write", "170 6"): 1.02,
+    ("partlist_write", "155 99"): 1.02,
+    ("partlist_write", STARTUP_INPUT): 1.02,
 }
 
 
@@ -160,18 +161,22 @@ def time_workloads(programs, inputs, out_path, drain_buffer, rounds):
 
 
 def time_startup(programs, inputs, out_path, drain_buffer, starts):
-    times = rounds_of(["partlist", "empty"], programs, inputs[STARTUP_INPUT], "file",
+    peers = ["partlist_write", "empty"]
+    times = rounds_of(["partlist"] + peers, programs, inputs[STARTUP_INPUT], "file",
                       out_path, drain_buffer, starts)
-    ours, theirs = times["partlist"], times["empty"]
-    wall = median_ratio(ours, theirs, "wall")
+    ours = times["partlist"]
     print("\nStart-up, each start timed from spawn to reaped:\n")
     print("| input | stdout | peer | partlist | peer | ratio (wall) | ratio (cpu) | |")
     print("|---|---|---|---:|---:|---:|---:|---|")
-    print(f"| {STARTUP_INPUT} x {starts} | file | empty (static C) "
-          f"| {statistics.median(r.wall for r in ours) * 1e6:.0f} us "
-          f"| {statistics.median(r.wall for r in theirs) * 1e6:.0f} us "
-          f"| {wall:.3f} | {median_ratio(ours, theirs, 'cpu'):.3f} "
-          f"| {verdict('empty', STARTUP_INPUT, wall)} |")
+    for peer in peers:
+        theirs = times[peer]
+        wall = median_ratio(ours, theirs, "wall")
+        name = "empty (static C)" if peer == "empty" else peer
+        print(f"| {STARTUP_INPUT} x {starts} | file | {name} "
+              f"| {statistics.median(r.wall for r in ours) * 1e6:.0f} us "
+              f"| {statistics.median(r.wall for r in theirs) * 1e6:.0f} us "
+              f"| {wall:.3f} | {median_ratio(ours, theirs, 'cpu'):.3f} "
+              f"| {verdict(peer, STARTUP_INPUT, wall)} |")
 
 
 def show_calls(strace, programs, inputs, out_path):
