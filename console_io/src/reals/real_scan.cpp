@@ -6,10 +6,9 @@
 // digits are folded into an extended-precision value, scaled by the power
 // of ten, negated for a minus sign and narrowed to single precision, values
 // beyond its range clamped to the largest finite one. The runs of digits
-// are measured in digit_run.h, the value is chosen in real_value.h, and the
-// scaling by the power of ten is in decimal_scale.h. A digit string too
-// long for the extended range raises the "Overflow" fault and ends the
-// program.
+// are measured in digit_run.h, and the value, the digits scaled by the
+// power of ten, is worked out in real_value.h. A digit string too long for
+// the extended range raises the "Overflow" fault and ends the program.
 #include "console_io/real_io.h"
 #include "reals/decimal_scale.h"
 #include "reals/digit_run.h"
