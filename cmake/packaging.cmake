@@ -137,7 +137,7 @@ if(WIN32)
             configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1
                 ${console_io_docs}/${program}.1 @ONLY)
             console_io_package_doc(${program}.txt ${console_io_docs}/${program}.1
-                man-text --groff ${CONSOLE_IO_GROFF})
+                man-text --groff ${CONSOLE_IO_GROFF} --ascii)
             list(APPEND windows_docs ${program}.txt)
         endforeach()
         list(TRANSFORM windows_docs PREPEND ${console_io_docs}/)

@@ -6,7 +6,8 @@
   debian-copyright  LICENSE as a machine-readable Debian copyright file
   windows-text      a text file in ASCII with CR LF line ends, as Windows tools
                     show it
-  man-text          a manual page rendered by groff as plain text, as above
+  man-text          a manual page rendered by groff as plain text with CR LF
+                    line ends, in UTF-8, or with --ascii as windows-text
   dos-text          a text file with CR LF line ends in code page 437, as DOS
                     shows it
 
@@ -254,19 +255,46 @@ def dos_text(args):
         f.write(text.encode("cp437", errors="replace"))
 
 
+# The manual pages' glyphs beyond ASCII, spelled out for the Windows form
+# as groff formats the page, so that its lines keep their width.
+MAN_ASCII_GLYPHS = """\
+.char \\[bu] *
+.char \\[<=] <=
+.char \\[>=] >=
+.char \\[+-] +-
+.char \\[en] -
+.char \\[em] --
+.char \\['e] e-acute
+.char \\[Eu] euro\\~sign
+.char \\[lq] \\[dq]
+.char \\[rq] \\[dq]
+.char \\[oq] \\[aq]
+.char \\[cq] \\[aq]
+"""
+
+
 def man_text(args):
     # Plain text without the overstrikes of bold and underline, and without
-    # hyphenation, so that words can be searched for in any editor. Made in
-    # UTF-8, so that the pages' few characters beyond ASCII (a key's
-    # character, the plus-minus sign) are spelled out by the Windows form
-    # rather than dropped or guessed at by groff.
+    # hyphenation, so that words can be searched for in any editor. In
+    # UTF-8, for the DOS form to put in its code page; with --ascii, the
+    # Windows form, the glyphs beyond ASCII spelled out as the page is
+    # formatted (and any other one afterwards).
+    with open(args.input, encoding="utf-8") as f:
+        page = f.read()
+    if args.ascii:
+        page = MAN_ASCII_GLYPHS + page
     result = subprocess.run(
-        [args.groff, "-t", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-ww", args.input],
-        capture_output=True, text=True, encoding="utf-8")
+        [args.groff, "-t", "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-ww", "-"],
+        input=page, capture_output=True, text=True, encoding="utf-8")
     if result.returncode != 0 or result.stderr:
         sys.exit(f"{args.groff} on {args.input}: {result.stderr.strip() or result.returncode}")
     lines = [l.rstrip() for l in result.stdout.splitlines()]
-    write_windows_text("\n".join(lines) + "\n", args.output)
+    text = "\n".join(lines) + "\n"
+    if args.ascii:
+        write_windows_text(text, args.output)
+    else:
+        with open(args.output, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("utf-8"))
 
 
 def main():
@@ -297,6 +325,8 @@ def main():
     p.set_defaults(run=dos_text)
     p = sub.add_parser("man-text")
     p.add_argument("--groff", default="groff")
+    p.add_argument("--ascii", action="store_true",
+                   help="the Windows form: ASCII, the glyphs beyond it spelled out")
     p.add_argument("input")
     p.add_argument("output")
     p.set_defaults(run=man_text)

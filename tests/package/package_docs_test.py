@@ -179,6 +179,28 @@ class PackageDocs(unittest.TestCase):
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(), expected)
 
+    @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
+    def test_manual_page_for_windows_spells_its_glyphs_out_in_lines_of_the_page_width(self):
+        page = self.path("page.1", text=(
+            ".TH PAGE 1\n.SH NAME\npage \\- a page\n.SH DESCRIPTION\n"
+            ".IP \\(bu\nFor 1 \\(<= k \\(<= n the value is \\(+-3.4 and a long run of words"
+            " that the formatter fills and justifies to the width of the page, with"
+            " caf\\('e typed at code page 437, 0\\(en255, and \\[Eu] or \\(lqquoted\\(rq"
+            " as well.\n"))
+        out = self.path("page.txt")
+        result = self.run_tool("man-text", "--ascii", page, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(out, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.isascii(), data)
+        text = " ".join(data.decode("ascii").split())
+        for spelled in ["* For 1 <= k <= n", "+-3.4", "cafe-acute", "0-255", "euro sign",
+                        '"quoted"']:
+            self.assertIn(spelled, text)
+        # Spelled out as the page is formatted, not after: no line grows past
+        # the page's 80 columns.
+        self.assertLessEqual(max(len(l) for l in data.split(b"\r\n")), 80)
+
 
 if __name__ == "__main__":
     unittest.main()
