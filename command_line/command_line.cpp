@@ -5,7 +5,7 @@
 
 #include "command_line/command_line.h"
 
-#include "command_line/platform_side.h"
+#include "platform_side.h"
 #include "console_io/utf8.h"
 
 #include <cstring>

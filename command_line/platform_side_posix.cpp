@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // POSIX hands the arguments over as the bytes they were given, which are
 // UTF-8 wherever the programs' messages are; the help needs no notes.
-#include "command_line/platform_side.h"
+#include "platform_side.h"
 
 argument_list utf8_arguments(int argc, const char* const* argv) noexcept { return {argc, argv}; }
 

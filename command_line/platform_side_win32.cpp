@@ -3,7 +3,7 @@
 // character it lacks becomes '?'. The arguments are taken instead from the
 // command line in UTF-16, split by the C run-time library's own rules, so
 // that they match argv in everything but the characters.
-#include "command_line/platform_side.h"
+#include "platform_side.h"
 
 #include <windows.h>
 
