@@ -699,6 +699,31 @@ public:
         return job;
     }
 
+    // Starts the program under a script's shell, as one process of a job
+    // that it does not lead (`sh -c 'SCRIPT' PROGRAM`, where the script
+    // names the program as "$0"), and waits until it reads its input.
+    // Returns its process id, or -1, and sets `job` to the job's group, the
+    // script's shell.
+    pid_t start_in_script(const std::string& script, const std::string& program, pid_t& job) {
+        tty_.send("/bin/sh -c '" + script + "' " + program + "\r");
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while ((job = tty_.foreground_group()) == pid_) {
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            std::this_thread::sleep_for(1ms);
+        }
+        const std::string path = "/proc/" + std::to_string(job) + "/task/" + std::to_string(job);
+        for (;;) {
+            std::ifstream children(path + "/children");
+            pid_t child = -1;
+            if (children >> child && blocked_in_read(child, 512)) return child;
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    // The shell's own process id, its group's.
+    pid_t pid() const { return pid_; }
+
     // Waits until the job is stopped.
     bool await_stopped(pid_t job) { return await_state(job, "T"); }
 
@@ -859,6 +884,106 @@ TEST_P(ShellSession, SettingsChangedWhileStoppedStay) {
     shell.tty().read_until(shell.prompt, patience);
     EXPECT_EQ(shell.status(), "97");
     EXPECT_EQ(shell.stty(), changed);
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+// Any signal that would end the program, sent at the key wait from
+// elsewhere: the program dies of it, and the shell's prompt comes back
+// with the terminal as it was.
+TEST_P(ShellSession, AnEndingSignalAtTheWaitLeavesTheTerminalAsFound) {
+    interactive_shell shell(GetParam().words);
+    const std::string before = shell.stty();
+    for (int s : {SIGPWR, SIGABRT, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(::strsignal(s));
+        pid_t job = shell.start(MIDVAL_PATH);
+        ASSERT_GT(job, 0) << printable(shell.screen());
+        shell.tty().send("1\r5\r");
+        ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "midval"));
+        ::kill(job, s);
+        ASSERT_TRUE(shell.await_gone(job));
+        shell.tty().read_until(shell.prompt, patience);
+        EXPECT_EQ(shell.status(), std::to_string(128 + s));
+        EXPECT_EQ(shell.stty(), before);
+    }
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+// A continue without a stop of the program's own: the settings changed
+// from elsewhere during the wait (`stty -F`), then SIGCONT; or a SIGSTOP,
+// which leaves the terminal in single-key mode at the shell's prompt, a
+// blind `stty echo` there, and fg. Either way the program goes back to
+// single-key mode and the shell gets back the settings it had.
+TEST_P(ShellSession, AContinueWithoutItsOwnStopGivesBackTheSettingsFound) {
+    interactive_shell shell(GetParam().words);
+    const std::string before = shell.stty();
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "SIGSTOP, stty echo and fg" : "stty -F elsewhere and SIGCONT");
+        pid_t job = shell.start(LOWVAL_PATH);
+        ASSERT_GT(job, 0) << printable(shell.screen());
+        shell.tty().send("5 -2 0\r");
+        ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "lowval"));
+        termios changed = shell.tty().settings();
+        if (stopped) {
+            ::kill(job, SIGSTOP);
+            ASSERT_TRUE(shell.await_stopped(job));
+            shell.tty().read_until(shell.prompt, patience);
+            // Carriage return is no line end in single-key mode: Ctrl-J.
+            shell.tty().send("stty echo\n");
+            shell.tty().read_until(shell.prompt, patience);
+            changed = shell.tty().settings();
+            shell.tty().send("fg\n");
+        } else {
+            changed.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+            shell.tty().set_settings(changed);
+            ::kill(job, SIGCONT);
+        }
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (describe_settings(shell.tty().settings()) == describe_settings(changed) ||
+               (shell.tty().settings().c_lflag & (ICANON | ECHO)) != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "no single-key mode again: " << printable(shell.screen());
+            std::this_thread::sleep_for(1ms);
+        }
+        shell.tty().send("a");
+        shell.tty().read_until(shell.prompt, patience);
+        EXPECT_EQ(shell.status(), "97");
+        EXPECT_EQ(shell.stty(), before);
+    }
+    expect_nothing_run_by_mistake(shell.screen());
+}
+
+// A stop and a continue sent close together, many times, to the program
+// run by a script's shell that goes on through a stop of its own (it
+// traps SIGTSTP), so that the job never stops as a whole and the shell
+// above leaves it the terminal: the continue is never lost, and the
+// program never stays stopped.
+TEST_P(ShellSession, AContinueRightBehindAStopIsNeverLost) {
+    interactive_shell shell(GetParam().words);
+    const std::string before = shell.stty();
+    pid_t job = -1;
+    pid_t program = shell.start_in_script("trap : TSTP; \"$0\"; echo rc=$?", MIDVAL_PATH, job);
+    ASSERT_GT(program, 0) << printable(shell.screen());
+    shell.tty().send("1\r5\r");
+    ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "midval"));
+    for (int round = 0; round < 1000; ++round) {
+        const auto gap = std::chrono::microseconds(round % 16 * 10);
+        ::kill(program, SIGTSTP);
+        for (auto until = std::chrono::steady_clock::now() + gap;
+             std::chrono::steady_clock::now() < until;) {}
+        ::kill(program, SIGCONT);
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (is_stopped(program)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "stopped for good in round " << round << ", " << gap.count() << " us apart";
+            std::this_thread::sleep_for(100us);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "midval"));
+    EXPECT_EQ(shell.tty().foreground_group(), job);
+    shell.tty().send("a");
+    shell.tty().read_until(shell.prompt, patience);
+    EXPECT_NE(shell.screen().find("rc=97"), std::string::npos) << printable(shell.screen());
+    EXPECT_EQ(shell.stty(), before);
     expect_nothing_run_by_mistake(shell.screen());
 }
 

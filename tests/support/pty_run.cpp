@@ -238,6 +238,10 @@ termios pty_run::settings() const {
     return now;
 }
 
+void pty_run::set_settings(const termios& settings) {
+    if (::tcsetattr(slave_, TCSANOW, &settings) != 0) fail("tcsetattr", errno);
+}
+
 int pty_run::status_flags() const { return ::fcntl(slave_, F_GETFL); }
 
 pid_t pty_run::foreground_group() const {

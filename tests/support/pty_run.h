@@ -89,6 +89,10 @@ public:
     // The terminal's settings at this moment.
     termios settings() const;
 
+    // Changes the terminal's settings, as `stty -F` from another terminal
+    // does.
+    void set_settings(const termios& settings);
+
     // The status flags (F_GETFL) of the terminal's open file.
     int status_flags() const;
 
