@@ -337,6 +337,11 @@ class SignalDuringWait : public KeyWaitAtTerminal,
 TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
     if (CONSOLE_IO_SANITIZED && GetParam().sanitizers_take)
         GTEST_SKIP() << "the sanitizers take it";
+    // qemu-user puts its programs' real-time signals on the host's, less
+    // those it keeps for itself, and has no host signal left for the last:
+    // sending it fails there.
+    if (CONSOLE_IO_EMULATED && GetParam().number == SIGRTMAX)
+        GTEST_SKIP() << "the emulator cannot send the last real-time signal";
     ASSERT_NO_FATAL_FAILURE(start());
     tty->signal(GetParam().number);
     EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(GetParam().number));
