@@ -41,13 +41,13 @@ struct console {
 
 // The program's own console: standard output and input as streams,
 // standard error with standard output's line end, and the platform's key
-// wait. It is set up before main starts, or
-// earlier when a static initialiser of the program asks for it first (the
-// output stream decides its buffering from what standard output is at that
-// moment, and the input stream is tied to it), and it is never torn down,
-// so that every static initialiser and destructor can use it. Normal
-// program end flushes the output stream; what a static destructor writes
-// after that flush is written at once.
+// wait. It is set up before main starts, or earlier when a static
+// initialiser of the program asks for it first (the output stream decides
+// its buffering from what standard output is at that moment, and the input
+// stream is tied to it), and it is never torn down, so that every static
+// initialiser and destructor can use it. Normal program end flushes the
+// output stream; what a static destructor writes after that flush is
+// written at once.
 console& standard_console() noexcept;
 
 // A line of text for standard error, built from pieces in a fixed buffer,
