@@ -6,9 +6,10 @@
 // - a large varied set, the same on every run: half of it random bit
 //   patterns over the whole finite range, half short decimals of everyday
 //   sizes, such as 0.5, 12.25 or 1999.99, as people type them.
-// format_real writes into a char[16]; the stream benchmark inserts each
-// value into the buffered output stream over a sink that discards. Each
-// benchmark reports its time per value.
+// format_real writes into a char[real_text_size]; the stream benchmark
+// inserts each value and a blank after it into the buffered output stream
+// over a sink that discards, as a program prints a list. Each benchmark
+// reports its time per value.
 #include "console_io/out_stream.h"
 #include "console_io/real_io.h"
 #include "reals/real_text.h"
@@ -99,7 +100,7 @@ void BM_out_stream(benchmark::State& state) {
     discarding_sink sink;
     console_io::out_stream out(sink, console_io::line_end::lf);
     for (auto _ : state) {
-        for (float v : values) out << v;
+        for (float v : values) out << v << ' ';
         benchmark::ClobberMemory();
     }
     label(state, values);

@@ -3,7 +3,7 @@
 // cores, in one of two ways:
 // - against the slow reference of slow_decimal.h (the default, or
 //   --against reference): the text that format_real writes;
-// - against the extended decoder (--against extended): what the exact
+// - against the extended decoder (--against extended): what the fast
 //   decoder makes of every value it does not leave to the extended one
 //   must be what the extended decoder makes of it, so that the extended
 //   operations decide every text, whichever decoder gives it.
@@ -148,13 +148,13 @@ private:
         return ref.how == slow_decimal::verdict::extended_steps ? verdict::half : verdict::same;
     }
 
-    // The exact decoder against the extended one; an exact half is one the
-    // exact decoder leaves to the extended one. Zero is neither's.
+    // The fast decoder against the extended one; an exact half is one the
+    // fast decoder leaves to the extended one. Zero is neither's.
     static verdict check_decoders(float x) {
         if (x == 0) return verdict::same;
-        console_io::real_decimal exact;
-        if (!console_io::decode_real_exactly(x, exact)) return verdict::half;
-        return exact == console_io::decode_real_extended(x) ? verdict::same : verdict::mismatch;
+        console_io::real_decimal fast;
+        if (!console_io::decode_real_fast(x, fast)) return verdict::half;
+        return fast == console_io::decode_real_extended(x) ? verdict::same : verdict::mismatch;
     }
 
     // What each side wrote for a value that differs.
@@ -166,10 +166,10 @@ private:
             return {bits, std::string(ref.expected.chars, ref.expected.length),
                     std::string(text, console_io::format_real(x, text))};
         }
-        console_io::real_decimal exact;
-        console_io::decode_real_exactly(x, exact);
+        console_io::real_decimal fast;
+        console_io::decode_real_fast(x, fast);
         std::string extended(text, console_io::write_real_text(console_io::decode_real_extended(x), text));
-        return {bits, extended, std::string(text, console_io::write_real_text(exact, text))};
+        return {bits, extended, std::string(text, console_io::write_real_text(fast, text))};
     }
 
     // Keeps the lowest bit patterns that differ, so a rerun shows the same.
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     std::printf("mismatches: %llu\n", static_cast<unsigned long long>(s.mismatches()));
     for (const auto& m : s.first_mismatches()) {
         std::printf(reference ? "  0x%08x (%.9g): expected \"%s\", got \"%s\"\n"
-                              : "  0x%08x (%.9g): extended \"%s\", exact \"%s\"\n",
+                              : "  0x%08x (%.9g): extended \"%s\", fast \"%s\"\n",
                     m.bits,
                     static_cast<double>(std::bit_cast<float>(m.bits)), m.expected.c_str(),
                     m.got.c_str());

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "reals/real_text.h"
 
-#include "console_io/int_text.h"
 #include "console_io/real_io.h"
+#include "ext80/single.h"
+#include "ext80/wide_int.h"
 #include "reals/decimal_scale.h"
 #include "reals/fp_fault.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
+#include <emmintrin.h>
+#endif
 
 namespace console_io {
-
-using detail::put_two_digits;
 
 // Each literal is converted to the nearest double, which is what the table
 // stands for; the test recomputes every entry from exact decimal arithmetic.
@@ -139,52 +144,203 @@ real_decimal decode_real_extended(float x) {
     return d;
 }
 
-std::size_t write_real_text(const real_decimal& d, char* text) noexcept {
+namespace {
+
+// The exponent texts from e-45 to e+38, four bytes each, the index being
+// the exponent plus 45; a float needs two digits always.
+constexpr int lowest_exponent = -45;
+constexpr int highest_exponent = 38;
+struct exponent_text {
+    char bytes[4];
+};
+constexpr auto exponent_texts = [] {
+    std::array<exponent_text, highest_exponent - lowest_exponent + 1> t{};
+    for (int e = lowest_exponent; e <= highest_exponent; ++e) {
+        int magnitude = e < 0 ? -e : e;
+        t[static_cast<std::size_t>(e - lowest_exponent)] = {
+            {'e', e < 0 ? '-' : '+', static_cast<char>('0' + magnitude / 10),
+             static_cast<char>('0' + magnitude % 10)}};
+    }
+    return t;
+}();
+
+// Stores the eight bytes of a word of text at p, its lowest byte first.
+inline void store_word(char* p, std::uint64_t word) noexcept {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, sizeof word);
+}
+
+// The digits of v < 10^8 as eight bytes of 0 to 9, the first digit in the
+// lowest byte. Each step splits every lane of the word at once: into two
+// halves of four digits, each of those into two of two digits, each of
+// those into two digits, the quotient by a multiply and a shift.
+inline std::uint64_t eight_digits(std::uint32_t v) noexcept {
+    std::uint64_t x = v / 10000 | std::uint64_t{v % 10000} << 32;
+    // x / 100 per 32-bit lane: (x * 10486) >> 20 is exact below 10^4.
+    std::uint64_t h = (x * 10486) >> 20 & 0x0000007F0000007Fu;
+    x = h | (x - h * 100) << 16;
+    // x / 10 per 16-bit lane: (x * 103) >> 10 is exact below 100.
+    std::uint64_t t = (x * 103) >> 10 & 0x000F000F000F000Fu;
+    return t | (x - t * 10) << 8;
+}
+
+constexpr std::uint64_t ascii_zeros = 0x3030303030303030u;
+
+// The text needs no branch on the value: the integer part's word goes at
+// the place after the sign, moved down past its leading zeros, the point
+// and the places at the place after it, and the exponent after those;
+// each store overwrites what the one before wrote beyond its length, and
+// the lengths advance the place.
+[[gnu::always_inline]] inline std::size_t write_text(const real_decimal& d, char* text) noexcept {
     assert(d.significand < std::uint64_t{10000000} * one_million);
     assert(!d.scientific || (one_million <= d.significand && d.significand < 10 * one_million));
-    char* p = text;
-    if (d.negative) *p++ = '-';
-
-    // The integer part: one digit in scientific notation, 0 below 1.
-    auto integer_part = static_cast<std::int32_t>(d.significand / one_million);
-    p += format_integer(integer_part, p);
-
-    // The six places, their trailing zeros dropped, and no point when none
-    // is left.
+    assert(lowest_exponent <= d.exponent && d.exponent <= highest_exponent);
+    auto integer = static_cast<std::uint32_t>(d.significand / one_million);
     auto places = static_cast<std::uint32_t>(d.significand % one_million);
-    if (places != 0) {
-        *p++ = '.';
-        put_two_digits(places / 10000, p);
-        put_two_digits(places / 100 % 100, p + 2);
-        put_two_digits(places % 100, p + 4);
-        p += real_precision;
-        while (p[-1] == '0') --p;
-    }
-
-    // The exponent follows the trimmed mantissa; a float needs only -45 to
-    // 38, so two digits always.
-    if (d.scientific) {
-        assert(-100 < d.exponent && d.exponent < 100);
-        *p++ = 'e';
-        *p++ = d.exponent < 0 ? '-' : '+';
-        put_two_digits(static_cast<std::uint32_t>(d.exponent < 0 ? -d.exponent : d.exponent), p);
-        p += 2;
-    }
-
-    assert(p - text <= static_cast<std::ptrdiff_t>(real_text_size));
+#if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
+    real_digits digits = real_digits_sse2(integer, places);
+#else
+    real_digits digits = real_digits_scalar(integer, places);
+#endif
+    char* p = text;
+    *p = '-';
+    p += d.negative ? 1 : 0;
+    store_word(p, digits.integer >> (8 * digits.leading_zeros));
+    p += 8 - digits.leading_zeros;
+    store_word(p, digits.places << 8 | '.');
+    p += digits.place_count + (digits.place_count != 0 ? 1 : 0);
+    std::memcpy(p, exponent_texts[static_cast<std::size_t>(d.exponent - lowest_exponent)].bytes, 4);
+    p += d.scientific ? 4 : 0;
+    assert(p - text <= 14);
     return static_cast<std::size_t>(p - text);
 }
 
-std::size_t format_real(float x, char* text) {
+// The high word of m * p, where m has its low 40 bits zero, as every
+// significand from a float has: m = s * 2^40, so m * p / 2^64 = s * p / 2^24,
+// and two products of s with the halves of p give it exactly without a
+// 128-bit type.
+inline std::uint64_t high_word(std::uint64_t m, std::uint64_t p) noexcept {
+    assert((m & ((std::uint64_t{1} << 40) - 1)) == 0);
+    if constexpr (has_native_uint128) {
+        return static_cast<std::uint64_t>(static_cast<uint128>(m) * p >> 64);
+    } else {
+        std::uint64_t s = m >> 40;
+        return (s * (p >> 32) << 8) + (s * (p & 0xFFFFFFFFu) >> 24);
+    }
+}
+
+// The fast decoder. The significand, with its leading one moved to bit 63,
+// times the side's multiplier has the units in its high word, above the
+// shift, and their fraction below it. In fixed notation the multiplier is
+// 10^6 = 15625 * 2^6 and the product exact, so an exact half is exactly a
+// fraction of one half; in scientific notation the multiplier is rounded,
+// which leaves the high word within 2 of the exact product's, so within 2
+// of a half the fraction cannot say which way to round and the value goes
+// to the extended decoder.
+[[gnu::always_inline]] inline bool decode_fast(float x, real_decimal& d) noexcept {
+    assert(std::isfinite(x) && x != 0);
+    auto bits = std::bit_cast<std::uint32_t>(x);
+    std::uint32_t magnitude = bits & ~single::sign_bit;
+    // Written as arithmetic, not as choices, here and below, so that the
+    // compiler makes no branch of them: the values come in any order.
+    std::uint32_t field = magnitude >> single::fraction_bits;
+    std::uint32_t normal = (field + single::max_exp) >> 8; // 1 when field != 0
+    std::uint32_t sig = (magnitude & single::fraction_mask) | normal << single::fraction_bits;
+    // A denormal's significand moves up to the integer bit; the binade
+    // falls by as many places. The 1 stands below the significand's bits
+    // and keeps the count defined.
+    int lead = std::countl_zero(sig << 8 | 1);
+    int index = static_cast<int>(field + (1 - normal)) + 22 - lead;
+    std::uint64_t m = std::uint64_t{sig} << (40 + lead);
+    const real_binade& b = real_binades[index];
+    int side = magnitude >= b.threshold ? 1 : 0;
+
+    std::uint64_t high = high_word(m, b.multiplier[side]);
+    int shift = b.shift[side];
+    std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    std::uint64_t fraction = high & (2 * half - 1);
+    if (fraction - (half - 2) <= 4) [[unlikely]]
+        return false;
+    std::uint64_t units = (high >> shift) + (fraction >> (shift - 1));
+
+    // A rounding that carries raises the exponent: from 10^7 units in
+    // scientific notation, which go back to one digit before the point,
+    // and from the next power of ten in fixed notation.
+    int e = b.exponent[side];
+    int fixed = static_cast<unsigned>(e + 4) <= 4 + real_precision ? 1 : 0;
+    int carry =
+        units >= powers_of_ten_64[static_cast<std::size_t>(1 + real_precision + e * fixed)] ? 1 : 0;
+    units -= static_cast<std::uint64_t>(carry & (1 - fixed)) * (9 * one_million);
+    d.negative = (bits & single::sign_bit) != 0;
+    d.scientific = fixed == 0;
+    d.exponent = e + carry;
+    d.significand = units;
+    return true;
+}
+
+// Values left to the extended decoder, about one in 250 of everyday ones.
+[[gnu::noinline, gnu::cold]] std::size_t format_by_extended_steps(float x, char* text) {
+    return write_text(decode_real_extended(x), text);
+}
+
+} // namespace
+
+real_digits real_digits_scalar(std::uint32_t integer, std::uint32_t places) noexcept {
+    assert(integer < 100000000 && places < one_million);
+    std::uint64_t i = eight_digits(integer);
+    std::uint64_t f = eight_digits(places * 100);
+    // The lowest non-zero byte is the first non-zero digit, the highest the
+    // last; the bit at byte 7 keeps the integer part's last digit.
+    return {i + ascii_zeros, f + ascii_zeros, std::countr_zero(i | std::uint64_t{1} << 56) / 8,
+            static_cast<int>(std::bit_width(f) + 7) / 8};
+}
+
+#if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
+real_digits real_digits_sse2(std::uint32_t integer, std::uint32_t places) noexcept {
+    assert(integer < 100000000 && places < one_million);
+    // The integer part in the low half, the places times 100 in the high
+    // half, each split as eight_digits splits its word.
+    __m128i v = _mm_set_epi64x(static_cast<long long>(places * 100), integer);
+    // v / 10^4 in each half: 0xD1B71759 / 2^45 is exact below 10^8.
+    __m128i q = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+    __m128i r = _mm_sub_epi32(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
+    __m128i fours = _mm_or_si128(q, _mm_slli_epi64(r, 32));
+    // Per 32-bit lane, below 10^4: x / 100 = (x * 5243) >> 19.
+    __m128i h = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+    __m128i twos = _mm_or_si128(
+        h, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(h, _mm_set1_epi32(100))), 16));
+    // Per 16-bit lane, below 100: x / 10 = (x * 6554) >> 16.
+    __m128i t = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+    __m128i digits = _mm_or_si128(
+        t, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(t, _mm_set1_epi16(10))), 8));
+    // One bit per digit that is zero: bits 0 to 7 for the integer part,
+    // 8 to 13 for the places.
+    auto zeros =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
+    __m128i text = _mm_add_epi8(digits, _mm_set1_epi8('0'));
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(text)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text))),
+            std::countr_zero(~zeros | 0x80u),
+            static_cast<int>(std::bit_width((~zeros & 0x3F00u) | 0x80u)) - 8};
+}
+#endif
+
+bool decode_real_fast(float x, real_decimal& d) noexcept { return decode_fast(x, d); }
+
+std::size_t write_real_text(const real_decimal& d, char* text) noexcept {
+    return write_text(d, text);
+}
+
+[[gnu::noinline]] std::size_t format_real(float x, char* text) {
     // Zero of either sign is the single digit 0, without a sign.
     if (x == 0) {
         text[0] = '0';
         return 1;
     }
     real_decimal d;
-    if (!decode_real_exactly(x, d)) [[unlikely]]
-        d = decode_real_extended(x);
-    return write_real_text(d, text);
+    if (!decode_fast(x, d)) [[unlikely]]
+        return format_by_extended_steps(x, text);
+    return write_text(d, text);
 }
 
 out_stream& operator<<(out_stream& out, float value) noexcept {

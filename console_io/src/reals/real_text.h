@@ -4,16 +4,18 @@
 // scientific notation otherwise, trailing zeros and a bare point dropped,
 // the exponent with at least two digits.
 //
-// The digits come from one of two decoders that agree on every value. The
-// exact one computes the value rounded at the last place written in integer
-// arithmetic. The extended one carries out the rule's own operations in the
-// software extended type: the exponent estimated from the base-2 exponent
-// and corrected, the mantissa scaled by a power of ten, rounded by adding an
-// entry of the rounding table, and its digits taken one at a time. Both give
-// the correctly rounded value except at an exact half, a value exactly
-// halfway between two texts, where the rounding of the extended operations
-// decides and differs from value to value; there only the extended decoder
-// has the answer.
+// The digits come from one of two decoders. The fast one multiplies the
+// significand by a power of ten from a table indexed by the binary
+// exponent, once, and rounds the units it gives to nearest. The extended
+// one carries out the rule's own operations in the software extended type:
+// the exponent estimated from the base-2 exponent and corrected, the
+// mantissa scaled by a power of ten, rounded by adding an entry of the
+// rounding table, and its digits taken one at a time. Both give the
+// correctly rounded value except at an exact half, a value exactly halfway
+// between two texts, where the rounding of the extended operations decides
+// and differs from value to value; there, and wherever the fast decoder's
+// product lies too close to a half to tell, only the extended decoder has
+// the answer.
 #pragma once
 
 #include "ext80/ext80.h"
@@ -31,9 +33,11 @@ inline constexpr int real_precision = 6;
 // the sixth place after the point.
 inline constexpr std::uint32_t one_million = 1000000;
 
-// Room for the longest text before trimming, "-1234567.750000", and a spare
-// byte; after trimming a single-precision value needs at most 14.
-inline constexpr std::size_t real_text_size = 16;
+// Room that the text is written into: a single-precision value needs at
+// most 14 bytes ("-123456.703125"), but the fast writer stores whole 8-byte
+// words of digits and a 4-byte exponent at places that depend on the
+// lengths, and the last of them can end 19 bytes in.
+inline constexpr std::size_t real_text_size = 20;
 
 // The rounding table: rounding_halves[i] is the double nearest to
 // 0.5 * 10^-i, for 0 <= i <= 20. The extended decoder adds its exact
@@ -60,18 +64,68 @@ struct real_decimal {
 // The extended decoder, for a finite, non-zero value.
 real_decimal decode_real_extended(float x);
 
-// The exact decoder, for a finite, non-zero value: writes d and returns
-// true, or returns false and leaves d alone when x is an exact half.
-bool decode_real_exactly(float x, real_decimal& d) noexcept;
+// The fast decoder, for a finite, non-zero value: writes d and returns
+// true, or returns false and leaves d alone when x is an exact half or its
+// product lies within the multiplier's error of one.
+bool decode_real_fast(float x, real_decimal& d) noexcept;
+
+// The fast decoder's table, one entry per binade [2^c, 2^(c+1)) of the
+// magnitudes, from c = -149 (the smallest denormal) to 127. A power of ten
+// inside the binade splits it in two sides at the bit pattern of the
+// smallest float at or above it (the notation's bounds, 10^-4 and 10^7,
+// among them); a binade without one has a single side, and its threshold
+// lies above every finite pattern. For each side: the decimal exponent of
+// its values, and the power of ten 10^q that brings their last place
+// written to the units (q = 6 in fixed notation, 6 minus the exponent in
+// scientific notation) as a multiplier from 2^63 up, below 2^64, and a
+// shift: the significand with its leading one at bit 63, times the
+// multiplier, has the units in its high word shifted right by that shift.
+// The table is generated (tools/make_real_text_table) and a test checks
+// each entry against its definition.
+struct real_binade {
+    std::uint64_t multiplier[2];
+    std::uint32_t threshold;
+    std::int8_t exponent[2];
+    std::uint8_t shift[2];
+};
+inline constexpr int lowest_binade = -149;
+inline constexpr int real_binade_count = 277;
+extern const real_binade real_binades[real_binade_count];
+
+// The digits of an integer part and of six places as text: eight digit
+// bytes each, as the writer stores them, little-endian (the first digit in
+// the lowest byte) whatever the platform's byte order, with the count of
+// leading zeros of the integer part (at most 7, so that zero keeps its one
+// digit) and of places up to the last non-zero one (0 to 6).
+struct real_digits {
+    std::uint64_t integer;
+    std::uint64_t places;
+    int leading_zeros;
+    int place_count;
+
+    friend bool operator==(const real_digits&, const real_digits&) = default;
+};
+
+// The scalar form, which every platform has, in 64-bit words; requires
+// integer < 10^8 and places < 10^6.
+real_digits real_digits_scalar(std::uint32_t integer, std::uint32_t places) noexcept;
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The vector form, in one SSE2 register for both; the same requirements.
+// The text takes it on x86-64, where every processor has SSE2.
+#define CONSOLE_IO_REAL_DIGITS_SSE2 1
+real_digits real_digits_sse2(std::uint32_t integer, std::uint32_t places) noexcept;
+#endif
 
 // Writes the text of a decoded value at text, which requires room for
 // real_text_size bytes, and returns its length.
 std::size_t write_real_text(const real_decimal& d, char* text) noexcept;
 
 // Writes the text of x at text, which requires room for real_text_size
-// bytes, and returns its length: the exact decoder's digits, or the
-// extended decoder's at an exact half. Requires a finite x; the caller
-// faults on an infinity or a NaN before asking.
+// bytes, and returns its length: the fast decoder's digits, or the
+// extended decoder's where the fast one leaves x to it. Requires a finite
+// x; the caller faults on an infinity or a NaN before asking. Kept out of
+// line: inlined into a caller's loop, it ran at half the speed.
 std::size_t format_real(float x, char* text);
 
 } // namespace console_io

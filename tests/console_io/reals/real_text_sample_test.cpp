@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A deterministic sample of the exhaustive sweeps (tools/exhaustive_real_text):
 // the same comparisons, of the text against the slow reference and of the
-// exact decoder against the extended one, on about a million values chosen
+// fast decoder against the extended one, on about a million values chosen
 // where the text changes shape, so that it runs in seconds.
 #include "reals/real_text.h"
 #include "slow_decimal.h"
@@ -87,19 +87,19 @@ TEST(RealTextSample, AgreesWithTheSlowReference) {
     if (unchecked != 0) std::printf("%d exact halves unchecked: no 80-bit long double\n", unchecked);
 }
 
-// The exact decoder gives what the extended one gives wherever it answers,
+// The fast decoder gives what the extended one gives wherever it answers,
 // and leaves to it exactly the values the slow reference finds to be exact
 // halves.
-TEST(RealTextSample, ExactDecoderAgreesWithTheExtendedOne) {
+TEST(RealTextSample, FastDecoderAgreesWithTheExtendedOne) {
     int mismatches = 0, halves = 0;
     for (std::uint32_t bits : sample_patterns()) {
         float x = std::bit_cast<float>(bits);
         if (x == 0) continue;
-        real_decimal exact;
-        bool answered = decode_real_exactly(x, exact);
+        real_decimal fast;
+        bool answered = decode_real_fast(x, fast);
         bool half = slow_decimal::reference_text(x).how != slow_decimal::verdict::exact;
         halves += half ? 1 : 0;
-        if ((answered == half || (answered && exact != decode_real_extended(x))) && ++mismatches <= 10) {
+        if ((answered == half || (answered && fast != decode_real_extended(x))) && ++mismatches <= 10) {
             ADD_FAILURE() << hex(bits) << (answered ? ": the decoders differ" : ": left over");
         }
     }

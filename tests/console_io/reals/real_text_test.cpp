@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -116,6 +117,27 @@ TEST(RealText, AllocatesNothing) {
     EXPECT_EQ(allocations.load(), before);
 }
 
+// The text is written with whole words past its end, never past
+// real_text_size bytes: the longest texts of each shape, and the carries.
+TEST(RealText, WritesWithinItsRoom) {
+    const std::uint32_t rows[] = {
+        0xC7F1205A, // -123456.703125, the longest text
+        0xCB18967F, // -9999999, the longest integer part
+        0xB74E5C19, // -1.23e-05
+        0xBF7FFFFE, // -0.9999999, which rounds to -1
+        0x80000001, // the smallest denormal, negative
+        0xFF7FFFFF, // the largest finite value, negative
+        0xC3000200, // -128.0078125, an exact half
+    };
+    for (std::uint32_t bits : rows) {
+        char text[real_text_size + 8];
+        std::memset(text, '#', sizeof text);
+        std::size_t n = format_real(from_bits(bits), text);
+        EXPECT_EQ(std::string(text + real_text_size, 8), "########") << std::hex << bits;
+        EXPECT_LE(n, std::size_t{14}) << std::hex << bits;
+    }
+}
+
 // The struct between the decoders and the text shows what the text alone
 // cannot: the exponent after rounding and that the notation was fixed
 // before it. Both decoders give the same struct.
@@ -138,13 +160,13 @@ TEST(RealDecimal, RoundingCarriesIntoTheExponentButNotTheNotation) {
     for (const auto& row : rows) {
         float x = from_bits(row.bits);
         EXPECT_EQ(decode_real_extended(x), row.decoded) << std::hex << "bits 0x" << row.bits;
-        real_decimal exact;
-        ASSERT_TRUE(decode_real_exactly(x, exact)) << std::hex << "bits 0x" << row.bits;
-        EXPECT_EQ(exact, row.decoded) << std::hex << "bits 0x" << row.bits;
+        real_decimal fast;
+        ASSERT_TRUE(decode_real_fast(x, fast)) << std::hex << "bits 0x" << row.bits;
+        EXPECT_EQ(fast, row.decoded) << std::hex << "bits 0x" << row.bits;
     }
 }
 
-// At an exact half the exact decoder gives up and leaves its struct alone;
+// At an exact half the fast decoder gives up and leaves its struct alone;
 // the text comes from the extended decoder, which rounds each of these its
 // own way.
 TEST(RealDecimal, ExactHalvesAreLeftToTheExtendedDecoder) {
@@ -162,7 +184,7 @@ TEST(RealDecimal, ExactHalvesAreLeftToTheExtendedDecoder) {
     for (const auto& row : rows) {
         float x = from_bits(row.bits);
         real_decimal untouched{true, true, 99, 42};
-        EXPECT_FALSE(decode_real_exactly(x, untouched)) << std::hex << "bits 0x" << row.bits;
+        EXPECT_FALSE(decode_real_fast(x, untouched)) << std::hex << "bits 0x" << row.bits;
         EXPECT_EQ(untouched, (real_decimal{true, true, 99, 42}));
         EXPECT_EQ(text_of(x), row.text) << std::hex << "bits 0x" << row.bits;
     }
@@ -208,6 +230,19 @@ TEST(RealInsertion, IsOneInsertionInTheBufferedStream) {
     EXPECT_TRUE(sink.writes.empty());
     out.flush();
     EXPECT_EQ(sink.writes, (std::vector<std::string>{"Result 2.5\n-1.23e-05\n"}));
+}
+
+// With less room left in the buffer than the writer needs, the text goes
+// through a local buffer and still lands whole, after the bytes before it.
+TEST(RealInsertion, NearTheBufferEndIsTheSameText) {
+    fake_sink sink;
+    out_stream out(sink, line_end::lf);
+    std::string filler(500, 'x');
+    out << filler.c_str() << from_bits(0xC7F1205A) << ' ' << 2.5f;
+    out.flush();
+    std::string all;
+    for (const std::string& w : sink.writes) all += w;
+    EXPECT_EQ(all, filler + "-123456.703125 2.5");
 }
 
 TEST(RealInsertion, UnitBufferingWritesEachRealAtOnceInOnePiece) {
