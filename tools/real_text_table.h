@@ -10,10 +10,12 @@
 //   is E + 1;
 // - for each side, the power of ten that brings the last place written to
 //   the units, 10^6 in fixed notation (-4 <= E <= 6) and 10^(6 - E) in
-//   scientific notation, as a multiplier P with 2^63 <= P < 2^64 and
-//   10^q = P * 2^k to the nearest P, and the shift that turns the high
-//   word of the significand (its leading one at bit 63) times P into
-//   units: -(c + 1 + k).
+//   scientific notation, as a multiplier P and a shift t: with 10^q = P * 2^k
+//   to the nearest P from 2^63 up, below 2^64, the units are the high word
+//   of m * P, m the significand with its leading one at bit 63, shifted
+//   right by s = -(c + 1 + k); t is s - real_unit_bit, by which the
+//   significand moves down first, so that the units start at bit
+//   real_unit_bit of the high word in every binade.
 #pragma once
 
 #include "ext80/single.h"
@@ -218,11 +220,13 @@ inline console_io::real_binade binade_entry(int c) {
         bool fixed = -4 <= exponent && exponent <= console_io::real_precision;
         scaled_power p =
             power_of_ten_as_multiplier(console_io::real_precision - (fixed ? 0 : exponent));
-        int shift = -(c + 1 + p.k);
-        assert(1 <= shift && shift <= 63);
+        int s = -(c + 1 + p.k);
+        int t = s - console_io::real_unit_bit;
+        // The significand has 24 bits, so a shift of up to 40 loses none.
+        assert(0 <= t && t <= 40);
         b.multiplier[side] = p.multiplier;
         b.exponent[side] = static_cast<std::int8_t>(exponent);
-        b.shift[side] = static_cast<std::uint8_t>(shift);
+        b.shift[side] = static_cast<std::uint8_t>(t);
     }
     return b;
 }

@@ -186,57 +186,110 @@ inline std::uint64_t eight_digits(std::uint32_t v) noexcept {
 
 constexpr std::uint64_t ascii_zeros = 0x3030303030303030u;
 
+// The scalar form: the integer part and the places times 100 each split
+// as eight_digits splits them, in 64-bit words.
+[[gnu::always_inline]] inline real_digits scalar_digits(std::uint64_t units) noexcept {
+    assert(units < std::uint64_t{100000000} * one_million);
+    std::uint64_t i = eight_digits(static_cast<std::uint32_t>(units / one_million));
+    std::uint64_t f = eight_digits(static_cast<std::uint32_t>(units % one_million) * 100);
+    // The lowest non-zero byte is the first non-zero digit, the highest the
+    // last; the bit at byte 7 keeps the integer part's last digit. Moved up
+    // a byte, the places' word counts the point too, and nothing when it
+    // is zero.
+    return {i + ascii_zeros, f + ascii_zeros, std::countr_zero(i | std::uint64_t{1} << 56) / 8,
+            static_cast<int>(std::bit_width(f << 8) + 7) / 8};
+}
+
+#if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
+// The digits of two numbers below 10^4, given times 4 in the two low
+// 16-bit lanes of a 32-bit value, as 16-bit lanes of 0 to 9, the first
+// number's in the low four. Each lane divides its copy of the number by
+// 1000, 100, 10 or 1 with two high multiplies (the first by 2^16 / 10^k
+// rounded up over 4, the second a shift), and the digit is that quotient
+// less ten times the one of the lane below.
+inline __m128i four_digit_lanes(std::uint32_t pair_times_4) noexcept {
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(pair_times_4));
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);
+    __m128i q =
+        _mm_mulhi_epu16(v, _mm_set_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389));
+    q = _mm_mulhi_epu16(q, _mm_set_epi16(-32768, 8192, 2048, 128, -32768, 8192, 2048, 128));
+    return _mm_sub_epi16(q, _mm_mullo_epi16(_mm_slli_epi64(q, 16), _mm_set1_epi16(10)));
+}
+
+// The vector form: four numbers of four digits, two to a register, and the
+// 16 digits packed into one.
+[[gnu::always_inline]] inline real_digits sse2_digits(std::uint64_t units) noexcept {
+    assert(units < std::uint64_t{100000000} * one_million);
+    // Four digits each: the integer part's two halves and the places' two,
+    // each worked out from the units directly, so that they come side by
+    // side.
+    std::uint64_t integer = units / one_million;
+    std::uint64_t hundreds = units / 100;
+    std::uint64_t integer_high = units / (std::uint64_t{10000} * one_million);
+    std::uint64_t integer_low = integer - integer_high * 10000;
+    std::uint64_t places_high = hundreds - integer * 10000;
+    std::uint64_t places_low = (units - hundreds * 100) * 100;
+    __m128i digits = _mm_packus_epi16(
+        four_digit_lanes(static_cast<std::uint32_t>(integer_high << 2 | integer_low << 18)),
+        four_digit_lanes(static_cast<std::uint32_t>(places_high << 2 | places_low << 18)));
+    // One bit per digit that is zero: bits 0 to 7 for the integer part,
+    // 8 to 13 for the places.
+    auto zeros =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
+    __m128i text = _mm_add_epi8(digits, _mm_set1_epi8('0'));
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(text)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text))),
+            std::countr_zero(~zeros | 0x80u),
+            static_cast<int>(std::bit_width((~zeros & 0x3F00u) | 0x40u)) - 7};
+}
+#endif
+
 // The text needs no branch on the value: the integer part's word goes at
 // the place after the sign, moved down past its leading zeros, the point
 // and the places at the place after it, and the exponent after those;
 // each store overwrites what the one before wrote beyond its length, and
-// the lengths advance the place.
+// the lengths advance the place, so that the last store ends at most 19
+// bytes in (a sign, seven integer digits, the point and six places, and
+// four bytes of exponent). In scientific notation the integer part
+// is one digit; the fast decoder leaves a rounding that carried there as
+// 10^7 units, the integer part 10, of which the 1 is written.
 [[gnu::always_inline]] inline std::size_t write_text(const real_decimal& d, char* text) noexcept {
     assert(d.significand < std::uint64_t{10000000} * one_million);
-    assert(!d.scientific || (one_million <= d.significand && d.significand < 10 * one_million));
+    assert(!d.scientific || (one_million <= d.significand && d.significand <= 10 * one_million));
     assert(lowest_exponent <= d.exponent && d.exponent <= highest_exponent);
-    auto integer = static_cast<std::uint32_t>(d.significand / one_million);
-    auto places = static_cast<std::uint32_t>(d.significand % one_million);
 #if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
-    real_digits digits = real_digits_sse2(integer, places);
+    real_digits digits = sse2_digits(d.significand);
 #else
-    real_digits digits = real_digits_scalar(integer, places);
+    real_digits digits = scalar_digits(d.significand);
 #endif
     char* p = text;
     *p = '-';
     p += d.negative ? 1 : 0;
     store_word(p, digits.integer >> (8 * digits.leading_zeros));
-    p += 8 - digits.leading_zeros;
+    int integer_length = 8 - digits.leading_zeros;
+    integer_length -= (integer_length - 1) & -static_cast<int>(d.scientific);
+    p += integer_length;
     store_word(p, digits.places << 8 | '.');
-    p += digits.place_count + (digits.place_count != 0 ? 1 : 0);
+    p += digits.tail_length;
     std::memcpy(p, exponent_texts[static_cast<std::size_t>(d.exponent - lowest_exponent)].bytes, 4);
     p += d.scientific ? 4 : 0;
     assert(p - text <= 14);
     return static_cast<std::size_t>(p - text);
 }
 
-// The high word of m * p, where m has its low 40 bits zero, as every
-// significand from a float has: m = s * 2^40, so m * p / 2^64 = s * p / 2^24,
-// and two products of s with the halves of p give it exactly without a
-// 128-bit type.
-inline std::uint64_t high_word(std::uint64_t m, std::uint64_t p) noexcept {
-    assert((m & ((std::uint64_t{1} << 40) - 1)) == 0);
-    if constexpr (has_native_uint128) {
-        return static_cast<std::uint64_t>(static_cast<uint128>(m) * p >> 64);
-    } else {
-        std::uint64_t s = m >> 40;
-        return (s * (p >> 32) << 8) + (s * (p & 0xFFFFFFFFu) >> 24);
-    }
-}
-
-// The fast decoder. The significand, with its leading one moved to bit 63,
-// times the side's multiplier has the units in its high word, above the
-// shift, and their fraction below it. In fixed notation the multiplier is
-// 10^6 = 15625 * 2^6 and the product exact, so an exact half is exactly a
-// fraction of one half; in scientific notation the multiplier is rounded,
-// which leaves the high word within 2 of the exact product's, so within 2
-// of a half the fraction cannot say which way to round and the value goes
-// to the extended decoder.
+// The fast decoder. The significand, with its leading one at bit 63 and
+// then moved down by the side's shift, times the side's multiplier has the
+// units from bit 64 + real_unit_bit of the product up, and their fraction
+// below. The significand of a float has 24 bits, so the shift loses none.
+// In fixed notation the multiplier is 10^6 as 15625 times a power of two,
+// and the product exact: an exact half has a fraction of exactly one
+// half. In scientific notation the multiplier is within 1/2 of the power of
+// ten it stands for, so the product within half the shifted significand of
+// the exact one: a fraction that close to one half cannot say which way to
+// round, and the value goes to the extended decoder. Only a fraction whose
+// high-word bits are those of one half, or the pattern just below, can be
+// that close, so the low word is looked at only then.
 [[gnu::always_inline]] inline bool decode_fast(float x, real_decimal& d) noexcept {
     assert(std::isfinite(x) && x != 0);
     auto bits = std::bit_cast<std::uint32_t>(x);
@@ -250,82 +303,59 @@ inline std::uint64_t high_word(std::uint64_t m, std::uint64_t p) noexcept {
     // falls by as many places. The 1 stands below the significand's bits
     // and keeps the count defined.
     int lead = std::countl_zero(sig << 8 | 1);
-    int index = static_cast<int>(field + (1 - normal)) + 22 - lead;
-    std::uint64_t m = std::uint64_t{sig} << (40 + lead);
-    const real_binade& b = real_binades[index];
+    const real_binade& b = real_binades[field + (1 - normal) + 22 - static_cast<unsigned>(lead)];
     int side = magnitude >= b.threshold ? 1 : 0;
+    std::uint64_t m = std::uint64_t{sig} << (40 + lead - b.shift[side]);
+    uint128 product = static_cast<uint128>(m) * b.multiplier[side];
+    auto high = static_cast<std::uint64_t>(product >> 64);
 
-    std::uint64_t high = high_word(m, b.multiplier[side]);
-    int shift = b.shift[side];
-    std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    constexpr std::uint64_t half = std::uint64_t{1} << (real_unit_bit - 1);
     std::uint64_t fraction = high & (2 * half - 1);
-    if (fraction - (half - 2) <= 4) [[unlikely]]
-        return false;
-    std::uint64_t units = (high >> shift) + (fraction >> (shift - 1));
+    if (fraction - (half - 1) <= 1) [[unlikely]] {
+        auto low = static_cast<std::uint64_t>(product);
+        bool near = fraction == half ? low <= m : low != 0 && 0 - low <= m;
+        if (near) return false;
+    }
+    std::uint64_t units = (high >> real_unit_bit) + (fraction >> (real_unit_bit - 1));
 
-    // A rounding that carries raises the exponent: from 10^7 units in
-    // scientific notation, which go back to one digit before the point,
-    // and from the next power of ten in fixed notation.
+    // A rounding that carries in scientific notation raises the exponent
+    // and leaves 10^7 units, which the text writes as 1. In fixed notation
+    // the text needs no exponent, and the one of the value before rounding
+    // is left.
     int e = b.exponent[side];
     int fixed = static_cast<unsigned>(e + 4) <= 4 + real_precision ? 1 : 0;
-    int carry =
-        units >= powers_of_ten_64[static_cast<std::size_t>(1 + real_precision + e * fixed)] ? 1 : 0;
-    units -= static_cast<std::uint64_t>(carry & (1 - fixed)) * (9 * one_million);
     d.negative = (bits & single::sign_bit) != 0;
     d.scientific = fixed == 0;
-    d.exponent = e + carry;
+    d.exponent = e + ((1 - fixed) & (units == 10 * one_million ? 1 : 0));
     d.significand = units;
     return true;
 }
 
-// Values left to the extended decoder, about one in 250 of everyday ones.
+// The values left to the extended decoder: the exact halves.
 [[gnu::noinline, gnu::cold]] std::size_t format_by_extended_steps(float x, char* text) {
     return write_text(decode_real_extended(x), text);
 }
 
 } // namespace
 
-real_digits real_digits_scalar(std::uint32_t integer, std::uint32_t places) noexcept {
-    assert(integer < 100000000 && places < one_million);
-    std::uint64_t i = eight_digits(integer);
-    std::uint64_t f = eight_digits(places * 100);
-    // The lowest non-zero byte is the first non-zero digit, the highest the
-    // last; the bit at byte 7 keeps the integer part's last digit.
-    return {i + ascii_zeros, f + ascii_zeros, std::countr_zero(i | std::uint64_t{1} << 56) / 8,
-            static_cast<int>(std::bit_width(f) + 7) / 8};
-}
+real_digits real_digits_scalar(std::uint64_t units) noexcept { return scalar_digits(units); }
 
 #if defined(CONSOLE_IO_REAL_DIGITS_SSE2)
-real_digits real_digits_sse2(std::uint32_t integer, std::uint32_t places) noexcept {
-    assert(integer < 100000000 && places < one_million);
-    // The integer part in the low half, the places times 100 in the high
-    // half, each split as eight_digits splits its word.
-    __m128i v = _mm_set_epi64x(static_cast<long long>(places * 100), integer);
-    // v / 10^4 in each half: 0xD1B71759 / 2^45 is exact below 10^8.
-    __m128i q = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-    __m128i r = _mm_sub_epi32(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
-    __m128i fours = _mm_or_si128(q, _mm_slli_epi64(r, 32));
-    // Per 32-bit lane, below 10^4: x / 100 = (x * 5243) >> 19.
-    __m128i h = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
-    __m128i twos = _mm_or_si128(
-        h, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(h, _mm_set1_epi32(100))), 16));
-    // Per 16-bit lane, below 100: x / 10 = (x * 6554) >> 16.
-    __m128i t = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
-    __m128i digits = _mm_or_si128(
-        t, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(t, _mm_set1_epi16(10))), 8));
-    // One bit per digit that is zero: bits 0 to 7 for the integer part,
-    // 8 to 13 for the places.
-    auto zeros =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
-    __m128i text = _mm_add_epi8(digits, _mm_set1_epi8('0'));
-    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(text)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text))),
-            std::countr_zero(~zeros | 0x80u),
-            static_cast<int>(std::bit_width((~zeros & 0x3F00u) | 0x80u)) - 8};
-}
+real_digits real_digits_sse2(std::uint64_t units) noexcept { return sse2_digits(units); }
 #endif
 
-bool decode_real_fast(float x, real_decimal& d) noexcept { return decode_fast(x, d); }
+bool decode_real_fast(float x, real_decimal& d) noexcept {
+    real_decimal fast;
+    if (!decode_fast(x, fast)) return false;
+    // A scientific rounding that carried goes back to one digit before the
+    // point, and a fixed one raises the exponent, as the extended decoder
+    // gives them.
+    if (fast.scientific && fast.significand == 10 * one_million) fast.significand = one_million;
+    auto next = static_cast<std::size_t>(fast.exponent + 1 + real_precision);
+    if (!fast.scientific && fast.significand >= powers_of_ten_64[next]) ++fast.exponent;
+    d = fast;
+    return true;
+}
 
 std::size_t write_real_text(const real_decimal& d, char* text) noexcept {
     return write_text(d, text);
@@ -333,7 +363,7 @@ std::size_t write_real_text(const real_decimal& d, char* text) noexcept {
 
 [[gnu::noinline]] std::size_t format_real(float x, char* text) {
     // Zero of either sign is the single digit 0, without a sign.
-    if (x == 0) {
+    if ((std::bit_cast<std::uint32_t>(x) & ~single::sign_bit) == 0) {
         text[0] = '0';
         return 1;
     }

@@ -77,9 +77,10 @@ bool decode_real_fast(float x, real_decimal& d) noexcept;
 // lies above every finite pattern. For each side: the decimal exponent of
 // its values, and the power of ten 10^q that brings their last place
 // written to the units (q = 6 in fixed notation, 6 minus the exponent in
-// scientific notation) as a multiplier from 2^63 up, below 2^64, and a
-// shift: the significand with its leading one at bit 63, times the
-// multiplier, has the units in its high word shifted right by that shift.
+// scientific notation) as a multiplier and a shift: the significand with
+// its leading one at bit 63, shifted right by the shift and times the
+// multiplier (from 2^63 up, below 2^64), has the units in its high word
+// from bit real_unit_bit up.
 // The table is generated (tools/make_real_text_table) and a test checks
 // each entry against its definition.
 struct real_binade {
@@ -89,32 +90,35 @@ struct real_binade {
     std::uint8_t shift[2];
 };
 inline constexpr int lowest_binade = -149;
+inline constexpr int real_unit_bit = 20;
 inline constexpr int real_binade_count = 277;
 extern const real_binade real_binades[real_binade_count];
 
-// The digits of an integer part and of six places as text: eight digit
-// bytes each, as the writer stores them, little-endian (the first digit in
-// the lowest byte) whatever the platform's byte order, with the count of
-// leading zeros of the integer part (at most 7, so that zero keeps its one
-// digit) and of places up to the last non-zero one (0 to 6).
+// The digits of a significand's integer part and of its six places as
+// text: eight digit bytes each, as the writer stores them, little-endian
+// (the first digit in the lowest byte) whatever the platform's byte order,
+// with the count of leading zeros of the integer part (at most 7, so that
+// zero keeps its one digit) and the length of the point and the places up
+// to the last non-zero one (0 when the places are all zero, so that no
+// bare point is written).
 struct real_digits {
     std::uint64_t integer;
     std::uint64_t places;
     int leading_zeros;
-    int place_count;
+    int tail_length;
 
     friend bool operator==(const real_digits&, const real_digits&) = default;
 };
 
 // The scalar form, which every platform has, in 64-bit words; requires
-// integer < 10^8 and places < 10^6.
-real_digits real_digits_scalar(std::uint32_t integer, std::uint32_t places) noexcept;
+// units below 10^14, an integer part of at most eight digits.
+real_digits real_digits_scalar(std::uint64_t units) noexcept;
 
 #if defined(__x86_64__) || defined(_M_X64)
-// The vector form, in one SSE2 register for both; the same requirements.
-// The text takes it on x86-64, where every processor has SSE2.
+// The vector form, in SSE2 registers; the same requirement. The text takes
+// it on x86-64, where every processor has SSE2.
 #define CONSOLE_IO_REAL_DIGITS_SSE2 1
-real_digits real_digits_sse2(std::uint32_t integer, std::uint32_t places) noexcept;
+real_digits real_digits_sse2(std::uint64_t units) noexcept;
 #endif
 
 // Writes the text of a decoded value at text, which requires room for

@@ -57,29 +57,30 @@ TEST(RealTextTable, SidesHoldTheExponentsOfTheirValues) {
 
 TEST(RealDigits, ScalarFormSplitsLengthsAtTheDigits) {
     const struct {
-        std::uint32_t integer, places;
+        std::uint64_t units;
         const char* text; // the integer part's eight digits, then the places' six
-        int leading_zeros, place_count;
+        int leading_zeros, tail_length;
     } rows[] = {
-        {0, 0, "00000000000000", 7, 0}, // zero keeps one integer digit
-        {7, 0, "00000007000000", 7, 0},
-        {100, 500000, "00000100500000", 5, 1}, // the integer part's zeros stay
-        {0, 1, "00000000000001", 7, 6},
-        {9999999, 999999, "09999999999999", 1, 6},
-        {12345678, 120, "12345678000120", 0, 5},
-        {1, 10, "00000001000010", 7, 5},
+        {0, "00000000000000", 7, 0},         // zero keeps one integer digit
+        {7000000, "00000007000000", 7, 0},   // no bare point
+        {100500000, "00000100500000", 5, 2}, // the integer part's zeros stay
+        {1, "00000000000001", 7, 7},         // the point and six places
+        {9999999999999, "09999999999999", 1, 7},
+        {12345678000120, "12345678000120", 0, 6},
+        {1000010, "00000001000010", 7, 6},
+        {10000000, "00000010000000", 6, 0}, // a carried scientific rounding
     };
     for (const auto& row : rows) {
-        real_digits d = real_digits_scalar(row.integer, row.places);
+        real_digits d = real_digits_scalar(row.units);
         char text[16];
         for (int i = 0; i < 8; ++i) {
             text[i] = static_cast<char>(d.integer >> (8 * i));
             text[8 + i] = static_cast<char>(d.places >> (8 * i));
         }
-        EXPECT_EQ(std::string(text, 14), row.text) << row.integer << " " << row.places;
-        EXPECT_EQ(std::string(text + 14, 2), "00") << row.integer << " " << row.places;
-        EXPECT_EQ(d.leading_zeros, row.leading_zeros) << row.integer << " " << row.places;
-        EXPECT_EQ(d.place_count, row.place_count) << row.integer << " " << row.places;
+        EXPECT_EQ(std::string(text, 14), row.text) << row.units;
+        EXPECT_EQ(std::string(text + 14, 2), "00") << row.units;
+        EXPECT_EQ(d.leading_zeros, row.leading_zeros) << row.units;
+        EXPECT_EQ(d.tail_length, row.tail_length) << row.units;
     }
 }
 
@@ -88,18 +89,19 @@ TEST(RealDigits, ScalarFormSplitsLengthsAtTheDigits) {
 // turn, and every six places.
 TEST(RealDigits, VectorFormIsTheScalarForm) {
     int mismatches = 0;
-    auto check = [&mismatches](std::uint32_t integer, std::uint32_t places) {
-        if (real_digits_sse2(integer, places) != real_digits_scalar(integer, places) &&
-            ++mismatches <= 10) {
-            ADD_FAILURE() << integer << " " << places;
+    auto check = [&mismatches](std::uint64_t units) {
+        if (real_digits_sse2(units) != real_digits_scalar(units) && ++mismatches <= 10) {
+            ADD_FAILURE() << units;
         }
     };
     constexpr std::uint32_t cuts[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    for (std::uint32_t integer = 0; integer < 10000000; ++integer) {
-        std::uint32_t cut = cuts[integer % 7];
-        check(integer, (integer * 7919u) % one_million / cut * cut);
+    for (std::uint64_t integer = 0; integer < 10000000; ++integer) {
+        std::uint64_t cut = cuts[integer % 7];
+        check(integer * one_million + (integer * 7919u) % one_million / cut * cut);
     }
-    for (std::uint32_t places = 0; places < one_million; ++places) check(places % 10, places);
+    for (std::uint64_t places = 0; places < one_million; ++places) {
+        check(places % 10 * one_million + places);
+    }
     EXPECT_EQ(mismatches, 0);
 }
 #endif
