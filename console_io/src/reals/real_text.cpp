@@ -229,7 +229,7 @@ inline __m128i four_digit_lanes(std::uint32_t pair_times_4) noexcept {
     std::uint64_t integer_high = units / (std::uint64_t{10000} * one_million);
     std::uint64_t integer_low = integer - integer_high * 10000;
     std::uint64_t places_high = hundreds - integer * 10000;
-    std::uint64_t places_low = (units - hundreds * 100) * 100;
+    std::uint64_t places_low = units * 100 - hundreds * 10000;
     __m128i digits = _mm_packus_epi16(
         four_digit_lanes(static_cast<std::uint32_t>(integer_high << 2 | integer_low << 18)),
         four_digit_lanes(static_cast<std::uint32_t>(places_high << 2 | places_low << 18)));
