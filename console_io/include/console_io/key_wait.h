@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key wait: what one wait gives (key_press), where a console's key
-// wait reads (key_source), and getch(), the standard console's key wait as
-// a bare code. The standard console's key source reads one unechoed key,
+// wait reads (key_source), and wait_for_key() and getch(), the standard
+// console's key wait for code that has no console at hand. The standard console's key source reads one unechoed key,
 // straight from standard input past the input stream's buffer, and leaves
 // the terminal as it was.
 #pragma once
@@ -33,6 +33,10 @@ public:
     virtual ~key_source() = default;
     virtual key_press wait() noexcept = 0;
 };
+
+// The standard console's key wait, as standard_console().wait_key() gives
+// it: the code, or the reason the key could not be read.
+key_press wait_for_key() noexcept;
 
 // The standard console's key wait as a bare code, for code written to the
 // classic single-key read. A key read that failed gives 0, as a key

@@ -21,6 +21,8 @@ constinit platform::lasting<platform_keys> keys;
 
 key_source& standard_keys() noexcept { return keys.get(); }
 
-std::int16_t getch() noexcept { return standard_console().wait_key().code; }
+key_press wait_for_key() noexcept { return standard_console().wait_key(); }
+
+std::int16_t getch() noexcept { return wait_for_key().code; }
 
 } // namespace console_io
