@@ -28,10 +28,33 @@ int next_in_sequence() { return read_input_byte_within(sequence_gap_ms); }
 
 bool in_range(int c, int low, int high) { return c >= low && c <= high; }
 
+// Reads a bracketed paste, whose start (ESC [ 200 ~) has been read, to
+// its end (ESC [ 201 ~): a terminal sends all of a pasted text between the
+// two when the program before asked for it, and none of it is a key. Its
+// length has no bound, since whatever is left of it would reach the shell
+// as typed commands; a gap ends it, and since the text may come over a
+// slow link in parts, that gap is ten times the one within a key.
+void skip_paste() {
+    static constexpr char end[] = "\x1b[201~";
+    constexpr int end_length = sizeof end - 1;
+    for (int matched = 0; matched < end_length;) {
+        int c = read_input_byte_within(10 * sequence_gap_ms);
+        if (c < 0) return;
+        if (c == static_cast<unsigned char>(end[matched])) {
+            ++matched;
+        } else {
+            matched = c == escape ? 1 : 0;
+        }
+    }
+}
+
 // Reads the rest of a control sequence whose introducer (ESC [ or ESC O)
 // has been read: parameter bytes 0x30 to 0x3F, then intermediate bytes 0x20
 // to 0x2F, then one final byte 0x40 to 0x7E. A byte outside that grammar,
-// or a gap, ends the sequence early; whatever was read stays consumed.
+// or a gap, ends the sequence early; whatever was read stays consumed. Two
+// that a terminal sends go on beyond their final byte: the start of a
+// bracketed paste, and an X10 mouse report (ESC [ M), which three bytes of
+// button and position follow.
 void skip_control_sequence(bool csi) {
     int c = next_in_sequence();
     // The Linux console sends its first five function keys as ESC [ [ and
@@ -40,19 +63,50 @@ void skip_control_sequence(bool csi) {
         next_in_sequence();
         return;
     }
-    while (in_range(c, 0x30, 0x3F)) c = next_in_sequence();
-    while (in_range(c, 0x20, 0x2F)) c = next_in_sequence();
+    // The parameter bytes, as a number while they are up to three digits.
+    int parameter = 0;
+    int parameter_bytes = 0;
+    for (; in_range(c, 0x30, 0x3F); c = next_in_sequence(), ++parameter_bytes) {
+        bool digit = in_range(c, '0', '9') && in_range(parameter, 0, 99);
+        parameter = digit ? parameter * 10 + (c - '0') : -1;
+    }
+    bool intermediates = false;
+    for (; in_range(c, 0x20, 0x2F); c = next_in_sequence()) intermediates = true;
+    if (!csi || intermediates) return;
+    if (c == '~' && parameter_bytes == 3 && parameter == 200) {
+        skip_paste();
+    } else if (c == 'M' && parameter_bytes == 0) {
+        for (int i = 0; i < 3 && next_in_sequence() >= 0; ++i) {}
+    }
 }
+
+// Reads the rest of a control string whose introducer has been read: an
+// operating system command (ESC ], which a terminal sends in reply, such
+// as its colours), ended by BEL or by the string terminator ESC \, or a
+// device control, application program command, privacy message or start
+// of string (ESC P, ESC _, ESC ^, ESC X), ended by ESC \ alone. A gap ends
+// it too.
+void skip_control_string(bool bell_ends) {
+    for (bool after_escape = false;;) {
+        int c = next_in_sequence();
+        if (c < 0 || (after_escape && c == '\\') || (bell_ends && c == '\a')) return;
+        after_escape = c == escape;
+    }
+}
+
+bool starts_control_string(int c) { return c == 'P' || c == '_' || c == '^' || c == 'X'; }
 
 void read_character(int lead, bool strays);
 
 // What an escape that has just been read stands for. The Escape key alone
 // is 27. Everything else that starts with an escape is one key that has no
 // character code of its own, so it is 0: a cursor or function key (a
-// control sequence), and Alt held with a key, which sends an escape and
-// then that key's own bytes, all of a UTF-8 character. `nested` is set for
-// the second escape of Alt with a key that itself sends a sequence, such as
-// Alt with a cursor key.
+// control sequence), Alt held with a key, which sends an escape and then
+// that key's own bytes, all of a UTF-8 character, and what a terminal
+// sends on its own (a paste, a mouse report, a reply), read whole, so that
+// none of it reaches the shell. `nested` is set for the second escape of
+// Alt with a key that itself sends a sequence, such as Alt with a cursor
+// key.
 int fold_escape(bool nested) {
     int c = next_in_sequence();
     // Nothing more came within the gap: the input ended, or a hang-up cut
@@ -60,6 +114,8 @@ int fold_escape(bool nested) {
     if (c < 0) return escape;
     if (c == '[' || c == 'O') {
         skip_control_sequence(c == '[');
+    } else if (c == ']' || starts_control_string(c)) {
+        skip_control_string(c == ']');
     } else if (c == escape && !nested) {
         fold_escape(true);
     } else {

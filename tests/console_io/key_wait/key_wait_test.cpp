@@ -157,6 +157,25 @@ const key_case key_cases[] = {
     {"Utf8Cut", "\xe2\x82", 226},                      // the gap ends it with what came
     {"ContinuationAlone", "\xa9", 169},                // no lead: a byte of its own
     {"NoLeadC0", "\xc0", 192},                         // never a lead, so no wait for more
+    // What a terminal sends on its own is one key press, 0, read whole to
+    // its end: a bracketed paste (of thousands of bytes, or holding escapes
+    // and line ends), mouse reports, replies.
+    {"BracketedPaste", "\x1b[200~echo pasted\r\x1b[201~", 0},
+    {"BracketedPasteHoldingEscapes", "\x1b[200~a\x1b[A\x1b[201x\x1b\x1b[201~", 0},
+    {"LongBracketedPaste", "\x1b[200~" + std::string(4000, 'p') + "\r\x1b[201~", 0},
+    {"X10MouseReport", "\x1b[M !!", 0},
+    {"X10MouseReportHighBytes", "\x1b[M\xe0\xa1\xb0", 0}, // not a UTF-8 character
+    {"SgrMouseReport", "\x1b[<0;12;5M", 0},
+    {"OscReplyEndedByBel", "\x1b]11;rgb:0000/0000/0000\x07", 0},
+    {"OscReplyEndedBySt", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", 0},
+    {"OscHoldingAnEscape",
+     "\x1b]2;a\x1b"
+     "b\x1b\\",
+     0},
+    {"DcsReply", "\x1bP1$r0m\x1b\\", 0},
+    {"ApcString", "\x1b_Gi=1;OK\x1b\\", 0},
+    {"PmString", "\x1b^private\x07text\x1b\\", 0}, // BEL ends an OSC only
+    {"SosString", "\x1bXstring\x1b\\", 0},
 };
 
 // A byte that arrives with a key but cannot continue its character is part
@@ -222,6 +241,10 @@ const stray_case stray_cases[] = {
     // No lead: the next byte is a key of its own.
     {"C1IsNoLead", "\xc1\x80", 193, " 80"},
     {"F5IsNoLead", "\xf5\x80\x80\x80", 245, " 80 80 80"},
+    // What follows the end of a paste, a mouse report or a reply stays.
+    {"AfterAPaste", "\x1b[200~x\x1b[201~yz", 0, " 79 7a"},
+    {"AfterAMouseReport", "\x1b[M !!q", 0, " 71"},
+    {"AfterAReply", "\x1b]11;rgb:0/0/0\x07q", 0, " 71"},
 };
 
 // Bytes that come one by one, as over a slow link, stay in the order they
@@ -322,9 +345,11 @@ TEST_F(KeyWaitAtTerminal, FlushesNothing) {
 struct signal_case {
     const char* name;
     int number;
-    // The sanitizers' run-time has a handler of its own for it, which the
-    // key wait leaves alone, as any handler the program has.
-    bool sanitizers_take = false;
+    // Who else may take the signal: the sanitizers' run-time has a handler
+    // of its own for it, which the key wait leaves alone, as any handler
+    // the program has; a wrapper (valgrind, an emulator) keeps it for
+    // itself or does not hand it on as sent.
+    enum taker { none, sanitizers, wrappers, both } taken_by = none;
 };
 
 void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
@@ -335,13 +360,17 @@ class SignalDuringWait : public KeyWaitAtTerminal,
 // A signal from outside ends the program as it would have, but only after
 // the terminal is back in its own settings.
 TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
-    if (CONSOLE_IO_SANITIZED && GetParam().sanitizers_take)
+    const signal_case::taker taken_by = GetParam().taken_by;
+    if (CONSOLE_IO_SANITIZED &&
+        (taken_by == signal_case::sanitizers || taken_by == signal_case::both))
         GTEST_SKIP() << "the sanitizers take it";
-    // qemu-user puts its programs' real-time signals on the host's, less
-    // those it keeps for itself, and has no host signal left for the last:
-    // sending it fails there.
-    if (CONSOLE_IO_EMULATED && GetParam().number == SIGRTMAX)
-        GTEST_SKIP() << "the emulator cannot send the last real-time signal";
+    // valgrind keeps some signals for itself and does not hand on a sent
+    // fault; qemu-user puts its programs' real-time signals on the host's,
+    // less those it keeps for itself, and has no host signal left for the
+    // last.
+    if (!test_wrapper().empty() &&
+        (taken_by == signal_case::wrappers || taken_by == signal_case::both))
+        GTEST_SKIP() << "the wrapper takes it";
     ASSERT_NO_FATAL_FAILURE(start());
     tty->signal(GetParam().number);
     EXPECT_EQ(exit_text(tty->wait(patience)), "signal " + std::to_string(GetParam().number));
@@ -352,16 +381,18 @@ TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
 // (sent, not met), and the real-time signals.
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringWait,
-    ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
-                      signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
-                      signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
-                      signal_case{"CpuLimit", SIGXCPU}, signal_case{"Power", SIGPWR},
-                      signal_case{"Abort", SIGABRT}, signal_case{"StackFault", SIGSTKFLT},
-                      signal_case{"SentSegv", SIGSEGV, true}, signal_case{"SentBus", SIGBUS, true},
-                      signal_case{"SentFpe", SIGFPE, true}, signal_case{"SentIll", SIGILL},
-                      signal_case{"SentTrap", SIGTRAP}, signal_case{"SentSys", SIGSYS},
-                      signal_case{"RealTimeFirst", SIGRTMIN},
-                      signal_case{"RealTimeLast", SIGRTMAX}),
+    ::testing::Values(
+        signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT}, signal_case{"Hup", SIGHUP},
+        signal_case{"Quit", SIGQUIT}, signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
+        signal_case{"CpuLimit", SIGXCPU}, signal_case{"Power", SIGPWR},
+        signal_case{"Abort", SIGABRT}, signal_case{"StackFault", SIGSTKFLT, signal_case::wrappers},
+        signal_case{"SentSegv", SIGSEGV, signal_case::both},
+        signal_case{"SentBus", SIGBUS, signal_case::both},
+        signal_case{"SentFpe", SIGFPE, signal_case::both},
+        signal_case{"SentIll", SIGILL, signal_case::wrappers}, signal_case{"SentTrap", SIGTRAP},
+        signal_case{"SentSys", SIGSYS, signal_case::wrappers},
+        signal_case{"RealTimeFirst", SIGRTMIN},
+        signal_case{"RealTimeLast", SIGRTMAX, signal_case::wrappers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real fault during the wait, in a handler of the program's own, still
