@@ -43,24 +43,16 @@ constexpr auto powers_of_ten_64 = []() {
     return p;
 }();
 
-// 5^k for 0 <= k < count, in an unsigned type U that holds the last. Two
-// tables come from it, in two widths because their users multiply in two
-// widths: Real reading multiplies a 64-bit digit string by 5^k up to 5^27
-// (64 by 64 bits), and the exact decoder of Real printing multiplies a
-// float's 24 bits by up to 5^51, which needs 119 bits.
-template <class U, std::size_t count>
-constexpr std::array<U, count> powers_of_five_table() {
-    std::array<U, count> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k < count; ++k) p[k] = p[k - 1] * 5;
-    return p;
-}
-
 // 5^k for 0 <= k <= 27, the powers of five below 2^63. 10^k = 5^k × 2^k, so
 // these are the significands of the powers of ten that the extended format
-// holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65.
-inline constexpr auto powers_of_five =
-    powers_of_five_table<std::uint64_t, small_exponent_limit + 1>();
+// holds exactly: 10^27 needs the 63 bits of 5^27, 10^28 would need 65. Real
+// reading multiplies and divides a 64-bit digit string by them.
+inline constexpr auto powers_of_five = []() {
+    std::array<std::uint64_t, small_exponent_limit + 1> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    return p;
+}();
 static_assert(powers_of_five[small_exponent_limit] < (std::uint64_t{1} << 63));
 
 } // namespace console_io
