@@ -33,6 +33,9 @@ public:
     out_stream& operator=(const out_stream&) = delete;
 
     out_stream& operator<<(const char* text) noexcept { return insert(text, std::strlen(text)); }
+    // A character, such as the blank after each part of a line, is an
+    // insertion of its own, as insert would make it; its rare path takes it
+    // by value, so that the common path never puts it in memory.
     out_stream& operator<<(char c) noexcept {
         std::size_t at = used_;
         if (fits_fast(at, 1)) {
@@ -59,7 +62,9 @@ public:
     // after: the text's bytes may alias any member, so a member read after
     // them would come back from memory, and a run of insertions, such as
     // a line of Integers each followed by a blank, would wait on each such
-    // load in turn. Read once, the place stays in a register across the run.
+    // load in turn. Read once, the place stays in a register across the run;
+    // the rare paths return nothing, so that the compiler knows that the
+    // stream after them is this one.
     out_stream& insert(const char* bytes, std::size_t n) noexcept {
         std::size_t at = used_;
         if (fits_fast(at, n)) {
