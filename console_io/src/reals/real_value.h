@@ -13,8 +13,10 @@
 #include "ext80/wide_int.h"
 #include "reals/decimal_scale.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace console_io {
@@ -65,37 +67,51 @@ inline ext80 multiply_exact_power(std::uint64_t digits, int k) {
                              ignored);
 }
 
+// 5^k moved up to bit 63, and by how many places, for 0 <= k <= 27: the
+// divisors of divide_exact_power. Every shift is at least 1, as 5^27 < 2^63.
+struct normalized_power {
+    std::uint64_t sig;
+    int shift;
+};
+inline constexpr auto normalized_powers_of_five = []() {
+    std::array<normalized_power, small_exponent_limit + 1> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        int shift = std::countl_zero(powers_of_five[k]);
+        t[k] = {powers_of_five[k] << shift, shift};
+    }
+    return t;
+}();
+
 // digits / 10^k for 1 <= k <= 27 and digits > 0, as digits / 5^k × 2^-k.
-// The dividend is shifted so that the quotient q has exactly 64 bits; the
-// exact quotient is q + r / 5^k. A tie cannot happen, since 5^k is odd, so
-// the bits below the last place need only tell above the midpoint
-// (2r > 5^k) from below it, and exact from inexact.
+// The digits are moved up to bit 63 too, and the dividend is that times
+// 2^64, or 2^63 when the digits so moved are not below the divisor: then
+// the quotient q has exactly 64 bits. The dividend is digits × 2^n / 5^k
+// times the divisor's own power of two, with n >= 1, so the remainder r
+// stands for a fraction with the odd 5^k below it: a tie cannot happen,
+// and the bits below the last place need only tell above the midpoint
+// (r above half the divisor) from below it, and exact from inexact.
 inline ext80 divide_exact_power(std::uint64_t digits, int k) {
     assert(digits > 0 && k >= 1 && k <= small_exponent_limit);
-    std::uint64_t d = powers_of_five[static_cast<std::size_t>(k)];
-    // With t = 63 + width(d) - width(digits), 2^62 < digits × 2^t / d < 2^64;
-    // one more bit of shift when the quotient would be below 2^63, which is
-    // when the digits moved up to bit 63 are below 5^k moved up to bit 63.
-    int digits_zeros = std::countl_zero(digits);
-    int d_zeros = std::countl_zero(d); // at least 1, as 5^27 < 2^63
-    std::uint64_t top = digits << digits_zeros;
-    int below = top < (d << d_zeros) ? 1 : 0;
-    int t = 63 - d_zeros + digits_zeros + below;
-    // digits × 2^t is top × 2^s with 0 <= s <= 63, in two halves.
-    int s = 63 - d_zeros + below;
-    std::uint64_t high = (top >> 1) >> (63 - s);
-    std::uint64_t low = top << s;
+    normalized_power d = normalized_powers_of_five[static_cast<std::size_t>(k)];
+    int zeros = std::countl_zero(digits);
+    std::uint64_t top = digits << zeros;
+    std::uint64_t below = top < d.sig ? 1 : 0;
+    // top × 2^(63 + below) in two halves, without a branch.
+    std::uint64_t high = top >> (1 - below);
+    std::uint64_t low = (top << 63) & (below - 1);
     std::uint64_t r;
-    std::uint64_t q = divide_128(high, low, d, r);
-    // Below the midpoint r < 5^k / 2 < 2^62 stands for the bits below the
-    // last place, under half a unit; above it all ones do. As d and 2r are
-    // below 2^64, d - 2r wraps to its top bit exactly when 2r > d: the mask
-    // comes from arithmetic, not a comparison, so that the compiler makes
-    // no branch on this coin toss.
-    std::uint64_t above = (d - 2 * r) >> 63;
+    std::uint64_t q = divide_128(high, low, d.sig, r);
+    // Below the midpoint r < d.sig / 2 < 2^63 stands for the bits below the
+    // last place, under half a unit; above it all ones do. d.sig is even and
+    // r - d.sig / 2 lies within ±2^63, so the difference's top bit is set
+    // exactly when r is above the midpoint: the mask comes from arithmetic,
+    // not a comparison, so that the compiler makes no branch on this coin
+    // toss.
+    std::uint64_t above = ((d.sig >> 1) - r) >> 63;
     std::uint64_t extra = (0 - above) | r;
     fp_status ignored; // exact or inexact, nothing else
-    return round_pack_normal(false, ext80_bias + 63 - t - k, q, extra, ignored);
+    int power = d.shift - zeros - static_cast<int>(below) - k;
+    return round_pack_normal(false, ext80_bias + power, q, extra, ignored);
 }
 
 // scale_decimal for a digit string that fits 64 bits, when the power of ten
