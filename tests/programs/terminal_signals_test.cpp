@@ -889,11 +889,12 @@ TEST_P(ShellSession, SettingsChangedWhileStoppedStay) {
 
 // Any signal that would end the program, sent at the key wait from
 // elsewhere: the program dies of it, and the shell's prompt comes back
-// with the terminal as it was.
+// with the terminal as it was. (SIGSEGV, SIGBUS and SIGFPE, which the
+// sanitizers take, are tried by the key wait's own tests.)
 TEST_P(ShellSession, AnEndingSignalAtTheWaitLeavesTheTerminalAsFound) {
     interactive_shell shell(GetParam().words);
     const std::string before = shell.stty();
-    for (int s : {SIGPWR, SIGABRT, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    for (int s : {SIGPWR, SIGABRT, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(::strsignal(s));
         pid_t job = shell.start(MIDVAL_PATH);
         ASSERT_GT(job, 0) << printable(shell.screen());
