@@ -381,18 +381,20 @@ TEST_P(SignalDuringWait, RestoresTheTerminalThenDiesOfIt) {
 // (sent, not met), and the real-time signals.
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringWait,
-    ::testing::Values(
-        signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT}, signal_case{"Hup", SIGHUP},
-        signal_case{"Quit", SIGQUIT}, signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
-        signal_case{"CpuLimit", SIGXCPU}, signal_case{"Power", SIGPWR},
-        signal_case{"Abort", SIGABRT}, signal_case{"StackFault", SIGSTKFLT, signal_case::wrappers},
-        signal_case{"SentSegv", SIGSEGV, signal_case::both},
-        signal_case{"SentBus", SIGBUS, signal_case::both},
-        signal_case{"SentFpe", SIGFPE, signal_case::both},
-        signal_case{"SentIll", SIGILL, signal_case::wrappers}, signal_case{"SentTrap", SIGTRAP},
-        signal_case{"SentSys", SIGSYS, signal_case::wrappers},
-        signal_case{"RealTimeFirst", SIGRTMIN},
-        signal_case{"RealTimeLast", SIGRTMAX, signal_case::wrappers}),
+    ::testing::Values(signal_case{"Term", SIGTERM}, signal_case{"Int", SIGINT},
+                      signal_case{"Hup", SIGHUP}, signal_case{"Quit", SIGQUIT},
+                      signal_case{"Alarm", SIGALRM}, signal_case{"User1", SIGUSR1},
+                      signal_case{"CpuLimit", SIGXCPU}, signal_case{"Power", SIGPWR},
+                      signal_case{"Abort", SIGABRT},
+                      signal_case{"StackFault", SIGSTKFLT, signal_case::wrappers},
+                      signal_case{"SentSegv", SIGSEGV, signal_case::both},
+                      signal_case{"SentBus", SIGBUS, signal_case::both},
+                      signal_case{"SentFpe", SIGFPE, signal_case::both},
+                      signal_case{"SentIll", SIGILL, signal_case::wrappers},
+                      signal_case{"SentTrap", SIGTRAP, signal_case::wrappers},
+                      signal_case{"SentSys", SIGSYS, signal_case::wrappers},
+                      signal_case{"RealTimeFirst", SIGRTMIN},
+                      signal_case{"RealTimeLast", SIGRTMAX, signal_case::wrappers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real fault during the wait, in a handler of the program's own, still
