@@ -212,10 +212,13 @@ void leave() {
     state.entered = false;
 }
 
+// Each handler runs with every other signal held, so that no note comes in
+// the middle of another: a continue that comes while a stop is noted is
+// counted after it, and one whose note a stop cuts short before it.
 void install(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -227,7 +230,7 @@ void install(int signal_number, void (*handler)(int)) {
 void take_signals() {
     fault_action.sa_sigaction = note_sent_fault;
     fault_action.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    sigemptyset(&fault_action.sa_mask);
+    sigfillset(&fault_action.sa_mask);
     sigset_t held_now;
     sigemptyset(&held_now);
     for (int s = 1; s < NSIG; ++s) {
@@ -260,23 +263,23 @@ void give_back_signals() {
 // for one process of it, and would never learn of the stop otherwise.
 bool stops_its_group() { return ::getpgrp() != ::getpid(); }
 
+// Sent with kill, not raise: raise holds every signal while it sends, and
+// a continue that came in then would be left pending, and so discarded by
+// the stop signal it sends.
 void send_stop(int signal_number) {
-    if (stops_its_group()) {
-        ::kill(0, signal_number);
-    } else {
-        ::raise(signal_number);
-    }
+    ::kill(stops_its_group() ? 0 : ::getpid(), signal_number);
 }
 
 // Stops by the signal's own default action, so that the shell sees the
 // stop it expects, then takes the signal over again; gives whether the
 // process stopped and was continued. The stop happens in the unblocking.
 // A continue that comes after the stop signal calls the stop off, as the
-// system itself does, however close behind it comes: from the start, each
-// continue is let in and counted as it comes (generating the stop again
-// would discard one left pending), and a stop signal made pending here is
-// dropped again if a continue was counted meanwhile; one that comes later
-// still drops it itself. When no shell is left to continue an orphaned
+// system itself does: from the start, each continue is let in and counted
+// as it comes (generating the stop again would discard one left pending),
+// and a stop signal made pending here is dropped again if a continue was
+// counted meanwhile; one that comes later still drops it itself. Only a
+// continue that the system has not handed to its handler yet when the
+// stop is sent again is lost, discarded by that stop. When no shell is left to continue an orphaned
 // process group, the system drops the stop and this returns at once.
 bool stop_by(int signal_number) {
     sigset_t with_continues = state.held;
