@@ -18,6 +18,8 @@ public:
     constexpr lasting() noexcept = default;
     lasting(const lasting&) = delete;
     lasting& operator=(const lasting&) = delete;
+    // Never torn down: the object outlives every static destructor.
+    ~lasting() = default;
 
     // The object, built from the arguments on the first call; later calls
     // give the same one and ignore theirs. The first call must not race
@@ -25,13 +27,16 @@ public:
     // there is then.
     template <class... Args>
     T& get(Args&&... args) noexcept {
-        if (built_ == nullptr) {
-            built_ = ::new (static_cast<void*>(storage_)) T(static_cast<Args&&>(args)...);
-        }
-        return *built_;
+        return built_ != nullptr ? *built_ : build(static_cast<Args&&>(args)...);
     }
 
 private:
+    template <class... Args>
+    T& build(Args&&... args) noexcept {
+        built_ = ::new (static_cast<void*>(storage_)) T(static_cast<Args&&>(args)...);
+        return *built_;
+    }
+
     alignas(T) unsigned char storage_[sizeof(T)]{};
     T* built_ = nullptr;
 };

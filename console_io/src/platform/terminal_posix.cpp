@@ -129,7 +129,7 @@ struct sigaction fault_action {};
 // fault is not noted, and the faulting instruction, run again on return,
 // ends the process as it would have. A sent one is noted like any other
 // signal, and the handler put in place again.
-void note_sent_fault(int signal_number, siginfo_t* info, void*) {
+void note_sent_fault(int signal_number, siginfo_t* info, void* /*context*/) {
     if (info->si_code > 0) return;
     note(signal_number);
     ::sigaction(signal_number, &fault_action, nullptr);
@@ -347,7 +347,7 @@ class deadline {
 public:
     // Requires 0 <= milliseconds; none is a wait as long as it takes.
     explicit deadline(int milliseconds) : at_(now_ms() + milliseconds) {}
-    static deadline none() { return deadline(); }
+    static deadline none() { return {}; }
 
     // The time left, none left counting as 0, for ppoll; nullptr for none.
     const timespec* left(timespec& rest) const {

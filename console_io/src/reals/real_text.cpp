@@ -23,9 +23,8 @@ namespace console_io {
 // Each literal is converted to the nearest double, which is what the table
 // stands for; the test recomputes every entry from exact decimal arithmetic.
 const double rounding_halves[rounding_half_count] = {
-    5e-1,  5e-2,  5e-3,  5e-4,  5e-5,  5e-6,  5e-7,
-    5e-8,  5e-9,  5e-10, 5e-11, 5e-12, 5e-13, 5e-14,
-    5e-15, 5e-16, 5e-17, 5e-18, 5e-19, 5e-20, 5e-21,
+    5e-1,  5e-2,  5e-3,  5e-4,  5e-5,  5e-6,  5e-7,  5e-8,  5e-9,  5e-10, 5e-11,
+    5e-12, 5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18, 5e-19, 5e-20, 5e-21,
 };
 
 namespace {
@@ -148,6 +147,10 @@ namespace {
 
 // The exponent texts from e-45 to e+38, four bytes each, the index being
 // the exponent plus 45; a float needs two digits always.
+// The units of a rounding that carried into the next power of ten: 10^7
+// sixths of the last place.
+constexpr std::uint64_t ten_million = std::uint64_t{10} * one_million;
+
 constexpr int lowest_exponent = -45;
 constexpr int highest_exponent = 38;
 struct exponent_text {
@@ -326,7 +329,7 @@ inline __m128i four_digit_lanes(std::uint32_t pair_times_4) noexcept {
     int fixed = static_cast<unsigned>(e + 4) <= 4 + real_precision ? 1 : 0;
     d.negative = (bits & single::sign_bit) != 0;
     d.scientific = fixed == 0;
-    d.exponent = e + ((1 - fixed) & (units == 10 * one_million ? 1 : 0));
+    d.exponent = e + ((1 - fixed) & (units == ten_million ? 1 : 0));
     d.significand = units;
     return true;
 }
@@ -350,9 +353,10 @@ bool decode_real_fast(float x, real_decimal& d) noexcept {
     // A scientific rounding that carried goes back to one digit before the
     // point, and a fixed one raises the exponent, as the extended decoder
     // gives them.
-    if (fast.scientific && fast.significand == 10 * one_million) fast.significand = one_million;
-    auto next = static_cast<std::size_t>(fast.exponent + 1 + real_precision);
-    if (!fast.scientific && fast.significand >= powers_of_ten_64[next]) ++fast.exponent;
+    if (fast.scientific && fast.significand == ten_million) fast.significand = one_million;
+    const int next = fast.exponent + 1 + real_precision;
+    if (!fast.scientific && fast.significand >= powers_of_ten_64[static_cast<std::size_t>(next)])
+        ++fast.exponent;
     d = fast;
     return true;
 }

@@ -27,6 +27,7 @@ public:
     explicit in_block(byte_source& source) noexcept : source_(source) {}
     in_block(const in_block&) = delete;
     in_block& operator=(const in_block&) = delete;
+    ~in_block() = default;
 
     // The next character (0 to 255, or `end`) without taking it, reading
     // the next block when this one is used up; and taking it, which
