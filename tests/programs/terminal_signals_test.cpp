@@ -519,14 +519,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sends the program, waiting for its key, `pairs` times a stop and then,
-// 0 to 150 us later, a continue, each pair once it waits for its key again,
+// 0 to 59 us later, a continue, each pair once it waits for its key again,
 // and gives how many of the continues were lost: the program was still
-// stopped half a second later, and another continue brought it back. The
-// system itself drops a continue that comes while the wait sends its stop
-// again (sending a stop discards a pending continue), so a loss stays
-// possible: about one pair in a hundred here, three under the sanitizers,
-// where carrying the stop out only after the taken signals were let in
-// again lost one in every three to six.
+// stopped a fifth of a second later, and another continue brought it back.
+// The system itself drops a continue that comes while the wait sends its
+// stop again (sending a stop discards a pending continue), so a loss stays
+// possible: one pair in twenty to forty here, where carrying the stop out
+// only after the taken signals were let in again lost one in seven to ten.
 int continues_lost(pid_t program, int pairs) {
     int lost = 0;
     for (int pair = 0; pair <= pairs; ++pair) {
@@ -542,7 +541,7 @@ int continues_lost(pid_t program, int pairs) {
                 stopped_since = std::chrono::steady_clock::time_point::max();
             } else if (stopped_since == std::chrono::steady_clock::time_point::max()) {
                 stopped_since = now;
-            } else if (now - stopped_since > 500ms) {
+            } else if (now - stopped_since > 200ms) {
                 ++lost;
                 ::kill(program, SIGCONT);
                 stopped_since = std::chrono::steady_clock::time_point::max();
@@ -551,7 +550,7 @@ int continues_lost(pid_t program, int pairs) {
         }
         if (pair == pairs) break;
         ::kill(program, SIGTSTP);
-        const auto gap = std::chrono::microseconds(pair % 16 * 10);
+        const auto gap = std::chrono::microseconds(pair % 60);
         for (auto until = std::chrono::steady_clock::now() + gap;
              std::chrono::steady_clock::now() < until;) {}
         ::kill(program, SIGCONT);
@@ -572,7 +571,7 @@ std::string final_change(job_shell& shell) {
 // system itself decides (see continues_lost). The shell leaves it the terminal,
 // as a script's shell would, so that each continue finds it in the
 // foreground.
-TEST(JobControl, AContinueRightBehindAStopIsAlmostNeverLost) {
+TEST(JobControl, AContinueRightBehindAStopIsSeldomLost) {
     SKIP_UNDER_WRAPPER();
     job_options options;
     options.stays_in_foreground = true;
@@ -580,8 +579,8 @@ TEST(JobControl, AContinueRightBehindAStopIsAlmostNeverLost) {
     const termios before = shell.settings();
     shell.send("1\r5\r");
     ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
-    const int pairs = 300;
-    EXPECT_LE(continues_lost(shell.program(), pairs), pairs / 10);
+    const int pairs = 1200;
+    EXPECT_LE(continues_lost(shell.program(), pairs), pairs * 8 / 100);
     ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
     shell.send("a");
     EXPECT_EQ(final_change(shell), "exit 97");
@@ -982,7 +981,7 @@ TEST_P(ShellSession, AContinueWithoutItsOwnStopGivesBackTheSettingsFound) {
 // run by a script's shell that goes on through a stop of its own (it
 // traps SIGTSTP), so that the job never stops as a whole and the shell
 // above leaves it the terminal: the program goes on, as above.
-TEST_P(ShellSession, AContinueRightBehindAStopIsAlmostNeverLost) {
+TEST_P(ShellSession, AContinueRightBehindAStopIsSeldomLost) {
     interactive_shell shell(GetParam().words);
     const std::string before = shell.stty();
     pid_t job = -1;
@@ -990,8 +989,8 @@ TEST_P(ShellSession, AContinueRightBehindAStopIsAlmostNeverLost) {
     ASSERT_GT(program, 0) << printable(shell.screen());
     shell.tty().send("1\r5\r");
     ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "midval"));
-    const int pairs = 300;
-    EXPECT_LE(continues_lost(program, pairs), pairs / 10);
+    const int pairs = 1200;
+    EXPECT_LE(continues_lost(program, pairs), pairs * 8 / 100);
     ASSERT_NO_FATAL_FAILURE(await_key_wait(shell.tty(), "midval"));
     EXPECT_EQ(shell.tty().foreground_group(), job);
     shell.tty().send("a");
