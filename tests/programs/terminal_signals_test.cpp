@@ -522,10 +522,6 @@ INSTANTIATE_TEST_SUITE_P(
 // 0 to 59 us later, a continue, each pair once it waits for its key again,
 // and gives how many of the continues were lost: the program was still
 // stopped a fifth of a second later, and another continue brought it back.
-// The system itself drops a continue that comes while the wait sends its
-// stop again (sending a stop discards a pending continue), so a loss stays
-// possible: one pair in twenty to forty here, where carrying the stop out
-// only after the taken signals were let in again lost one in seven to ten.
 int continues_lost(pid_t program, int pairs) {
     int lost = 0;
     for (int pair = 0; pair <= pairs; ++pair) {
@@ -567,11 +563,10 @@ std::string final_change(job_shell& shell) {
 }
 
 // A continue sent right behind a stop, while the wait still holds the
-// signals it took: the program goes on, but for the rare pair that the
-// system itself decides (see continues_lost). The shell leaves it the terminal,
-// as a script's shell would, so that each continue finds it in the
-// foreground.
-TEST(JobControl, AContinueRightBehindAStopIsSeldomLost) {
+// signals it took, is never lost, however close behind it comes. The
+// shell leaves the program the terminal, as a script's shell would, so
+// that each continue finds it in the foreground.
+TEST(JobControl, AContinueRightBehindAStopIsNeverLost) {
     SKIP_UNDER_WRAPPER();
     job_options options;
     options.stays_in_foreground = true;
@@ -579,8 +574,7 @@ TEST(JobControl, AContinueRightBehindAStopIsSeldomLost) {
     const termios before = shell.settings();
     shell.send("1\r5\r");
     ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
-    const int pairs = 1200;
-    EXPECT_LE(continues_lost(shell.program(), pairs), pairs * 8 / 100);
+    EXPECT_EQ(continues_lost(shell.program(), 1200), 0);
     ASSERT_NO_FATAL_FAILURE(await_single_key_mode(shell));
     shell.send("a");
     EXPECT_EQ(final_change(shell), "exit 97");
@@ -980,7 +974,11 @@ TEST_P(ShellSession, AContinueWithoutItsOwnStopGivesBackTheSettingsFound) {
 // A stop and a continue sent close together, many times, to the program
 // run by a script's shell that goes on through a stop of its own (it
 // traps SIGTSTP), so that the job never stops as a whole and the shell
-// above leaves it the terminal: the program goes on, as above.
+// above leaves it the terminal: the program goes on. As one process of its
+// job it sends the stop to the rest of the job itself, and the system
+// discards a continue that comes in the instant before that sending: one
+// pair in a hundred here, where one in seven to ten was lost when the stop
+// was carried out only after the taken signals were let in again.
 TEST_P(ShellSession, AContinueRightBehindAStopIsSeldomLost) {
     interactive_shell shell(GetParam().words);
     const std::string before = shell.stty();

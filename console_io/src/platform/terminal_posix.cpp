@@ -14,6 +14,9 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#ifdef __linux__
+#include <sys/signalfd.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,7 +96,15 @@ struct wait_state {
     termios saved{}; // what the terminal is given back
     termios single_key{};
     sigset_t own_mask{}; // the program's signal mask: in force while waiting
-    sigset_t held{};     // the same with the taken signals: in force otherwise
+    // Where the system can show a pending signal without handing it over
+    // (a signalfd), the stops are left pending, at their default action,
+    // until the wait lets them act: then a continue that comes after a stop
+    // discards it, as the system does for any process, however close
+    // behind it comes. stops_kept is -1 where they are noted instead.
+    int stops_kept = -1;
+    sigset_t stops{};     // the stopping signals taken
+    sigset_t wait_mask{}; // own_mask with the kept stops held
+    sigset_t held{};      // the same with the taken signals: in force otherwise
     struct sigaction previous_actions[NSIG] {};
     bool taken[NSIG]{};
 };
@@ -241,6 +252,7 @@ void take_signals() {
                          state.previous_actions[s].sa_handler == SIG_DFL;
         if (!state.taken[s]) continue;
         sigaddset(&held_now, s);
+        if (kind == action::stopping) sigaddset(&state.stops, s);
         if (kind == action::fault) {
             ::sigaction(s, &fault_action, nullptr);
         } else {
@@ -249,6 +261,26 @@ void take_signals() {
     }
     ::sigprocmask(SIG_BLOCK, &held_now, &state.own_mask);
     ::sigprocmask(SIG_BLOCK, nullptr, &state.held);
+    state.wait_mask = state.own_mask;
+#ifdef __linux__
+    state.stops_kept = ::signalfd(-1, &state.stops, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (state.stops_kept < 0) return;
+    for (int s = 1; s < NSIG; ++s) {
+        if (!sigismember(&state.stops, s)) continue;
+        install(s, SIG_DFL);
+        sigaddset(&state.wait_mask, s);
+    }
+#endif
+}
+
+// The stop that the system holds pending for the wait, if any.
+int kept_stop() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&state.stops, s) == 1 && sigismember(&pending, s) == 1) return s;
+    }
+    return 0;
 }
 
 void give_back_signals() {
@@ -256,6 +288,9 @@ void give_back_signals() {
         if (state.taken[s]) ::sigaction(s, &state.previous_actions[s], nullptr);
         state.taken[s] = false;
     }
+    if (state.stops_kept >= 0) ::close(state.stops_kept);
+    state.stops_kept = -1;
+    sigemptyset(&state.stops);
 }
 
 // A process that is not the leader of its process group stops the whole
@@ -266,26 +301,48 @@ bool stops_its_group() { return ::getpgrp() != ::getpid(); }
 // Sent with kill, not raise: raise holds every signal while it sends, and
 // a continue that came in then would be left pending, and so discarded by
 // the stop signal it sends.
-void send_stop(int signal_number) {
-    ::kill(stops_its_group() ? 0 : ::getpid(), signal_number);
-}
+void send_stop(int signal_number) { ::kill(stops_its_group() ? 0 : ::getpid(), signal_number); }
 
 // Stops by the signal's own default action, so that the shell sees the
-// stop it expects, then takes the signal over again; gives whether the
-// process stopped and was continued. The stop happens in the unblocking.
-// A continue that comes after the stop signal calls the stop off, as the
-// system itself does: from the start, each continue is let in and counted
-// as it comes (generating the stop again would discard one left pending),
-// and a stop signal made pending here is dropped again if a continue was
-// counted meanwhile; one that comes later still drops it itself. Only a
-// continue that the system has not handed to its handler yet when the
-// stop is sent again is lost, discarded by that stop. When no shell is left to continue an orphaned
+// stop it expects; gives whether the process stopped and was continued.
+// The stop happens in the unblocking. Where the stops are kept pending,
+// that is the stop as sent, and a continue that came after it has
+// discarded it, as the system does for any process. Elsewhere the stop was
+// noted, and is sent again here: each continue is let in and counted as it
+// comes (generating the stop again would discard one left pending), a
+// stop signal made pending here is dropped again if a continue was counted
+// meanwhile, and one that comes later still drops it itself; only a
+// continue that the system has not handed to its handler yet when the stop
+// is sent again is lost. When no shell is left to continue an orphaned
 // process group, the system drops the stop and this returns at once.
 bool stop_by(int signal_number) {
     sigset_t with_continues = state.held;
     sigdelset(&with_continues, SIGCONT);
     ::sigprocmask(SIG_SETMASK, &with_continues, nullptr);
     bool stopped = false;
+    if (state.stops_kept >= 0) {
+        // The stop that the system holds acts in the unblocking, unless a
+        // continue has discarded it meanwhile. The rest of a group is sent
+        // it only while it is still held: sending it discards a continue
+        // that came in the instant before, as in the other form.
+        const sig_atomic_t before = continues;
+        if (stops_its_group()) {
+            if (kept_stop() != signal_number) {
+                ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
+                return false;
+            }
+            ::kill(0, signal_number);
+        }
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal_number);
+        ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+        ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+        stopped = continues != before;
+        if (stopped && stops_its_group()) ::kill(0, SIGCONT);
+        ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
+        return stopped;
+    }
     if (!continued_since_stop()) {
         install(signal_number, SIG_DFL);
         send_stop(signal_number);
@@ -380,10 +437,12 @@ private:
 // read to be tried once more.
 constexpr int again = -3;
 
-int read_one() {
+int read_one(bool in_background) {
     unsigned char byte = 0;
     ssize_t n = -1;
-    ::sigprocmask(SIG_SETMASK, &state.own_mask, nullptr);
+    // In the background a kept stop acts at once, by the system: the
+    // terminal is not the wait's to put back there.
+    ::sigprocmask(SIG_SETMASK, in_background ? &state.own_mask : &state.wait_mask, nullptr);
     errno = EINTR;
     if (!anything_noted()) n = ::read(STDIN_FILENO, &byte, 1);
     int error = errno;
@@ -402,21 +461,26 @@ int read_looked_after(const deadline& limit) {
     for (;;) {
         settle();
         if (terminal_holder() == holder::another_job) {
-            int c = read_one();
+            int c = read_one(true);
             if (c != again) return c;
             continue;
         }
         timespec rest{};
         // A hang-up or an error shows as readiness too; the read then
-        // reports it.
-        pollfd watched{STDIN_FILENO, POLLIN, 0};
-        int ready = ::ppoll(&watched, 1, limit.left(rest), &state.own_mask);
+        // reports it. A kept stop shows on its own descriptor.
+        pollfd watched[2]{{STDIN_FILENO, POLLIN, 0}, {state.stops_kept, POLLIN, 0}};
+        int ready =
+            ::ppoll(watched, state.stops_kept >= 0 ? 2 : 1, limit.left(rest), &state.wait_mask);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return read_failed;
         if (ready == 0) return no_byte;
+        if (state.stops_kept >= 0 && (watched[1].revents & POLLIN) != 0) {
+            noted_stop = kept_stop();
+            continue;
+        }
         // Ready, yet no byte on a non-blocking descriptor: someone else
         // took it, and the wait goes on for what is left of the limit.
-        int c = read_one();
+        int c = read_one(false);
         if (c != again) return c;
     }
 }
@@ -451,13 +515,14 @@ single_key_mode::single_key_mode() noexcept {
 single_key_mode::~single_key_mode() {
     if (!active_ || !state.looked_after) return;
     leave();
+    const bool kept = state.stops_kept >= 0;
     give_back_signals();
     state.looked_after = false;
     // A signal noted but not carried out yet acts now, by the action it
-    // has again, and so does one still held; a stop that a continue has
-    // called off is over.
+    // has again, and so does one still held (a kept stop among them); a
+    // stop that a continue has called off is over.
     int unsettled = noted_end;
-    if (unsettled == 0 && !continued_since_stop()) unsettled = noted_stop;
+    if (unsettled == 0 && !kept && !continued_since_stop()) unsettled = noted_stop;
     forget_notes();
     if (unsettled != 0 && default_action(unsettled) == action::stopping) {
         send_stop(unsettled);
