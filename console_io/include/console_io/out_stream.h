@@ -141,6 +141,9 @@ private:
     // Empties the buffer into the sink, its line feeds in the stream's
     // line-end form; on a failed stream it only empties it.
     void write_buffer() noexcept;
+    // write_buffer's path for the carriage-return form: writes the n
+    // buffered bytes with each line feed translated.
+    void write_translated(std::size_t n) noexcept;
     // Hands the bytes to the sink; a write that does not complete fails the
     // stream for good.
     void write_or_fail(const char* bytes, std::size_t n) noexcept;

@@ -16,11 +16,25 @@ io_result result_of(ssize_t n) {
     return {static_cast<std::size_t>(n), 0};
 }
 
+// After a first write of fd that failed, with errno saying why: an
+// interrupted write is made again, and one that found the descriptor not
+// ready waits for it and is made again, as when_ready does; any other
+// failure stands.
+[[gnu::noinline]] ssize_t write_again(int fd, const char* bytes, std::size_t n) noexcept {
+    if (errno != EINTR && (!not_ready(errno) || !await_ready(fd, false))) return -1;
+    return when_ready(fd, false, [&] { return ::write(fd, bytes, n); });
+}
+
 class fd_sink final : public byte_sink {
 public:
     explicit fd_sink(int fd) : fd_(fd) {}
+    // The write that the descriptor takes at once is the common case and is
+    // all that stays inline; the waits and retries of the others are kept
+    // out of line.
     io_result write(const char* bytes, std::size_t n) override {
-        return result_of(when_ready(fd_, false, [&] { return ::write(fd_, bytes, n); }));
+        ssize_t done = ::write(fd_, bytes, n);
+        if (done < 0) done = write_again(fd_, bytes, n);
+        return result_of(done);
     }
     bool is_char_device() override {
         struct stat st {};

@@ -44,10 +44,15 @@ void out_stream::write_buffer() noexcept {
     if (failed()) return;
     if (ends_ == line_end::lf) {
         write_or_fail(buffer_, n);
-        return;
+    } else {
+        write_translated(n);
     }
-    // The block is counted before translation, so its translated form can
-    // be up to twice as long; it still leaves in one write.
+}
+
+// The block is counted before translation, so its translated form can be up
+// to twice as long; it still leaves in one write. Out of line, so that the
+// room it takes on the stack is no cost to the plain line feeds.
+[[gnu::noinline]] void out_stream::write_translated(std::size_t n) noexcept {
     char translated[2 * buffer_size];
     std::size_t length = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -57,10 +62,14 @@ void out_stream::write_buffer() noexcept {
     write_or_fail(translated, length);
 }
 
-// A write that does not complete fails the stream for good.
+// A write that does not complete fails the stream for good. Only a stream
+// that has not failed writes, so one that completes leaves error_ as it is.
 void out_stream::write_or_fail(const char* bytes, std::size_t n) noexcept {
-    error_ = write_all(sink_, bytes, n);
-    if (error_ != 0) fast_limit_ = 0;
+    int error = write_all(sink_, bytes, n);
+    if (error != 0) {
+        error_ = error;
+        fast_limit_ = 0;
+    }
 }
 
 out_stream& end_line(out_stream& out) noexcept {

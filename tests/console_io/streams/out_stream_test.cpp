@@ -104,6 +104,60 @@ TEST(OutStream, RetriesShortWritesAndInterruptions) {
     EXPECT_EQ(sink.calls, 2 + 4);
 }
 
+// A block that its first write does not move whole, each case the sink's
+// answers to the writes in turn (every write after them takes all it is
+// given): the stream goes on until the whole block has left, and a write
+// that moves nothing, other than an interrupted one, fails it with its
+// error (EIO when it gave none).
+TEST(OutStream, FinishesABlockWhateverItsFirstWriteDid) {
+    struct scripted_sink final : byte_sink {
+        std::vector<io_result> answers;
+        std::string got;
+        int calls = 0;
+        io_result write(const char* bytes, std::size_t n) override {
+            io_result r =
+                static_cast<std::size_t>(calls) < answers.size() ? answers[calls] : io_result{n, 0};
+            ++calls;
+            if (r.count > n) r.count = n;
+            got.append(bytes, r.count);
+            return r;
+        }
+        bool is_char_device() override { return false; }
+    };
+    struct {
+        const char* what;
+        std::vector<io_result> answers;
+        const char* out;
+        int error;
+        int calls;
+    } const cases[] = {
+        {"one write moves all", {}, "partition\n", 0, 1},
+        {"interrupted, then all", {{0, EINTR}}, "partition\n", 0, 2},
+        {"short, interrupted twice, then the rest",
+         {{4, 0}, {0, EINTR}, {0, EINTR}},
+         "partition\n",
+         0,
+         4},
+        {"short, short, then the rest", {{1, 0}, {8, 0}}, "partition\n", 0, 3},
+        {"interrupted, then refused", {{0, EINTR}, {0, ENOSPC}}, "", ENOSPC, 2},
+        {"short, then refused", {{4, 0}, {0, EPIPE}}, "part", EPIPE, 2},
+        {"short, then nothing and no error", {{4, 0}, {0, 0}}, "part", EIO, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted_sink sink;
+        sink.answers = c.answers;
+        out_stream out(sink, line_end::lf);
+        out << "partition" << end_line;
+        EXPECT_EQ(sink.got, c.out);
+        EXPECT_EQ(out.error(), c.error);
+        EXPECT_EQ(sink.calls, c.calls);
+        out << "more" << end_line;
+        EXPECT_EQ(sink.calls, c.calls + (c.error == 0 ? 1 : 0))
+            << "a failed stream writes nothing more";
+    }
+}
+
 TEST(OutStream, AFailedWriteFailsTheStreamForGood) {
     fake_sink sink;
     sink.fail_after = 5;
