@@ -266,7 +266,7 @@ void take_signals() {
     state.stops_kept = ::signalfd(-1, &state.stops, SFD_NONBLOCK | SFD_CLOEXEC);
     if (state.stops_kept < 0) return;
     for (int s = 1; s < NSIG; ++s) {
-        if (!sigismember(&state.stops, s)) continue;
+        if (sigismember(&state.stops, s) != 1) continue;
         install(s, SIG_DFL);
         sigaddset(&state.wait_mask, s);
     }
