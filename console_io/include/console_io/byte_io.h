@@ -42,9 +42,12 @@ public:
     virtual io_result read(char* bytes, std::size_t n) = 0;
 };
 
-// The rest of write_all once the sink's first write has not moved all n
-// bytes: retries the interrupted write and goes on after a short one.
+namespace detail {
+// Not part of the API: the rest of write_all once the sink's first write
+// has not moved all n bytes; retries the interrupted write and goes on
+// after a short one.
 int finish_write(byte_sink& sink, const char* bytes, std::size_t n, io_result first) noexcept;
+} // namespace detail
 
 // Hands all n bytes to the sink, retrying short and interrupted writes.
 // Returns 0, or the error code of the write that moved nothing (EIO when
@@ -55,7 +58,7 @@ inline int write_all(byte_sink& sink, const char* bytes, std::size_t n) noexcept
     if (n == 0) return 0;
     io_result first = sink.write(bytes, n);
     if (first.count == n) return 0;
-    return finish_write(sink, bytes, n, first);
+    return detail::finish_write(sink, bytes, n, first);
 }
 
 } // namespace console_io

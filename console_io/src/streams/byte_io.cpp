@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace console_io {
+namespace console_io::detail {
 
 // Kept out of line even under link-time optimisation, so that its loop and
 // the registers it needs stay off the path of the write that moved all.
@@ -24,4 +24,4 @@ namespace console_io {
     return done.error != 0 ? done.error : EIO;
 }
 
-} // namespace console_io
+} // namespace console_io::detail
