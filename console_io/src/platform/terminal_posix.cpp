@@ -303,6 +303,17 @@ bool stops_its_group() { return ::getpgrp() != ::getpid(); }
 // the stop signal it sends.
 void send_stop(int signal_number) { ::kill(stops_its_group() ? 0 : ::getpid(), signal_number); }
 
+// Lets one held signal act and holds it again: a stop pending at its
+// default action stops the process in between, and the process goes on
+// from here once it is continued.
+void let_in(int signal_number) {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+}
+
 // Stops by the signal's own default action, so that the shell sees the
 // stop it expects; gives whether the process stopped and was continued.
 // The stop happens in the unblocking. Where the stops are kept pending,
@@ -333,11 +344,7 @@ bool stop_by(int signal_number) {
             }
             ::kill(0, signal_number);
         }
-        sigset_t just_this;
-        sigemptyset(&just_this);
-        sigaddset(&just_this, signal_number);
-        ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-        ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+        let_in(signal_number);
         stopped = continues != before;
         if (stopped && stops_its_group()) ::kill(0, SIGCONT);
         ::sigprocmask(SIG_SETMASK, &state.held, nullptr);
@@ -352,11 +359,7 @@ bool stop_by(int signal_number) {
             install(signal_number, SIG_IGN);
             if (stops_its_group()) ::kill(0, SIGCONT);
         } else {
-            sigset_t just_this;
-            sigemptyset(&just_this);
-            sigaddset(&just_this, signal_number);
-            ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-            ::sigprocmask(SIG_BLOCK, &just_this, nullptr);
+            let_in(signal_number);
             stopped = continued_since_stop();
             // Continued alone, by a sender who did not know of the group:
             // the rest of it, stopped on our behalf, goes on with us.
